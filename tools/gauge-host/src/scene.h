@@ -1,0 +1,46 @@
+// A window of gauges: where each loaded gauge stands in the window's own
+// pixel space, and the tokens they all share, as the simulator shares its
+// variables between every gauge of a panel window. A panel.cfg window and
+// modules laid side by side are both scenes; the PNG composer and the
+// live window draw and drive whatever scene they are given.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas.h"
+#include "host.h"
+
+namespace gauge_host {
+
+struct scene_gauge {
+    // Null where the gauge could not be found or loaded: it is drawn as a
+    // placeholder, and `missing` says why.
+    std::shared_ptr<module_host> host;
+    std::string gauge_name;  // which gauge of the module
+    PIXBOX box{0, 0, 0, 0};  // in window pixels; the gauge is scaled into it
+    std::string label;       // what the user wrote for it, e.g. a panel.cfg line
+    std::string missing;
+};
+
+struct scene {
+    std::string name;  // e.g. "Window00" or the module file names
+    int width = 0;     // the window's pixel space
+    int height = 0;
+    std::optional<image> background;  // stretched over the whole window
+    RGB32 background_color = 0;       // where no background bitmap is given
+    std::vector<scene_gauge> gauges;  // in drawing order
+    std::map<ID32, double> tokens;    // shared by every gauge of the scene
+};
+
+// The gauge under a window point, last drawn first, and the point in that
+// gauge's own pixels.
+struct scene_hit {
+    int gauge = -1;  // index in scene::gauges, or -1
+    PIXPOINT gauge_point{0, 0};
+};
+
+}  // namespace gauge_host
