@@ -18,7 +18,7 @@ const std::string aquilo = dist_path("Aquilo.gau");
 class aquilo_picture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!file_exists(aquilo)) GTEST_SKIP() << aquilo << " is not built yet";
+        ASSERT_TRUE(file_exists(aquilo)) << aquilo << " is not built";
         host = std::make_unique<module_host>(aquilo);
     }
     std::unique_ptr<module_host> host;
