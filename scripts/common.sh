@@ -1,15 +1,18 @@
-# Shared by the build and test scripts: where things are, and how missing
-# Debian packages get installed.
+# Shared by the build and test scripts: where things are, how missing
+# Debian packages get installed, and the project's own Wine prefix.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build_dir=${BUILD_DIR:-$root/build}
 export WINEPREFIX=${WINEPREFIX:-$build_dir/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=${WINEARCH:-win32}
 
+# What building needs: no Wine, which only runs the tests and the host.
 build_packages=(cmake ninja-build g++-mingw-w64-i686-posix binutils-mingw-w64-i686
                 googletest libz-mingw-w64-dev icoutils
                 g++ pkg-config libcairo2-dev fonts-liberation fonts-dejavu-core)
-test_packages=(wine wine32:i386 fonts-wine)
+wine_packages=(wine wine32:i386 fonts-wine)
+# The live window's tests: an X server of their own, a pointer, screenshots.
+test_packages=("${wine_packages[@]}" xvfb xdotool imagemagick)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -41,29 +44,57 @@ configure_and_build() {
   cmake --build "$build_dir"
 }
 
+# The deliverables, from the build tree into the source tree's dist/ where
+# users pick them up; only whole files, so a failed copy leaves the old one.
+deliverables=(Aquilo.gau Cisterna_L.gau Cisterna_R.gau gauge-host.exe)
+copy_deliverables() {
+  mkdir -p "$root/dist"
+  local f
+  for f in "${deliverables[@]}"; do
+    cp "$build_dir/dist/$f" "$root/dist/.$f.part"
+    mv -f "$root/dist/.$f.part" "$root/dist/$f"
+  done
+}
+
 # The artwork program runs on the build machine itself, not under Wine.
 build_artwork_program() {
   cmake -S "$root/tools/artwork" -B "$build_dir/artwork" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build_dir/artwork"
 }
 
-# A prefix of the project's own, and a server kept running so that each
-# test process starts warm instead of waiting out the server's linger.
+fail() {
+  echo "$(basename "$0"): $*" >&2
+  exit 1
+}
+
+# Wine itself, a prefix of the project's own, and a server kept running so
+# that each process starts warm instead of waiting out the server's linger.
 start_wine() {
+  ensure_packages "${wine_packages[@]}"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
+    local log=$build_dir/wineboot.log
+    mkdir -p "$build_dir"
     # No .NET or HTML engine: their installers would ask for a display.
-    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1 || true
+    if ! WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$log" 2>&1; then
+      fail "cannot create the Wine prefix $WINEPREFIX (wineboot failed; see $log)"
+    fi
     wineserver -w
+    [ -f "$WINEPREFIX/system.reg" ] ||
+      fail "cannot create the Wine prefix $WINEPREFIX (no system.reg after wineboot; see $log)"
   fi
   # The panel host draws "Times New Roman" text: let Liberation Serif answer.
   if ! grep -q '"Times New Roman"="Liberation Serif"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine regedit /S "$(winepath -w "$root/tools/gauge-host/font-replacements.reg")" >/dev/null 2>&1 </dev/null || true
+    wine regedit /S "$(winepath -w "$root/tools/gauge-host/font-replacements.reg")" >/dev/null 2>&1 </dev/null ||
+      fail "cannot set the font replacements in $WINEPREFIX"
+    wineserver -w
+    grep -q '"Times New Roman"="Liberation Serif"' "$WINEPREFIX/user.reg" ||
+      fail "the font replacements did not reach $WINEPREFIX/user.reg"
   fi
   wineserver -p 2>/dev/null || true
   # One run with its output redirected, so no later process inherits
   # the test runner's pipe into a lingering server.
-  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || fail "Wine cannot start a program in $WINEPREFIX"
 }
 
 stop_wine() {
