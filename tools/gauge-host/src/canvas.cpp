@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace gauge_host {
@@ -43,7 +44,25 @@ canvas::canvas(int gauge_width, int gauge_height, int s)
     : width(gauge_width * s), height(gauge_height * s), scale(s),
       pixels(std::size_t(width) * height) {}
 
-void canvas::clear() { std::fill(pixels.begin(), pixels.end(), rgba{}); }
+// All-zero bytes are the empty pixel: a plain memset, several times
+// faster than filling pixel by pixel.
+void canvas::clear() {
+    if (!pixels.empty()) std::memset(static_cast<void*>(pixels.data()), 0, pixels.size() * sizeof(rgba));
+}
+
+const std::vector<sample>& image::samples(bool transparency) const {
+    if (samples_transparency_ == int(transparency)) return samples_;
+    const int pw = width + 2;
+    samples_.assign(std::size_t(pw) * (height + 2), sample{});
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const rgba& p = at(x, y);
+            if (transparency && is_pure_black(p)) continue;
+            samples_[std::size_t(y + 1) * pw + x + 1] = {float(p.r), float(p.g), float(p.b), 1.0f};
+        }
+    samples_transparency_ = int(transparency);
+    return samples_;
+}
 
 void draw_image(canvas& c, const image& img, PIXPOINT position, bool transparency) {
     const span2 o = output_span(c, position.x, position.y, position.x + img.width,
@@ -101,29 +120,49 @@ void draw_needle(canvas& c, const image& img, PIXPOINT position, PIXPOINT rotati
     if (o.empty()) return;
 
     const double inv = 1.0 / c.scale;
-    const int w = img.width, h = img.height;
+    const int w = img.width, h = img.height, pw = w + 2;
+    const std::vector<sample>& table = img.samples(transparency);
     for (int oy = o.y0; oy < o.y1; ++oy) {
         const double gy = (oy + 0.5) * inv - py;
         rgba* out = &c.at(0, oy);
-        for (int ox = o.x0; ox < o.x1; ++ox) {
+        // A thin needle covers a small part of its turned bounds: walk only
+        // the columns whose back-projection can land in the bitmap. Both
+        // bitmap coordinates are linear in ox; the span is widened by a
+        // column each side and every pixel is still tested below, so the
+        // picture is the same as walking the whole row.
+        int first = o.x0, last = o.x1;
+        const auto narrow = [&](double at0, double step, double lo, double hi) {
+            // at0 + step * ox within (lo, hi)
+            if (std::abs(step) < 1e-12) {
+                if (at0 <= lo || at0 >= hi) first = last;
+                return;
+            }
+            double a = (lo - at0) / step, b = (hi - at0) / step;
+            if (a > b) std::swap(a, b);
+            first = std::max(first, int(std::max(-1e9, std::floor(a))) - 1);
+            last = std::min(last, int(std::min(1e9, std::ceil(b))) + 2);
+        };
+        const double g0 = 0.5 * inv - px;  // gx at ox = 0
+        narrow(rx + g0 * cs + gy * sn - 0.5, inv * cs, -1, w);
+        narrow(ry - g0 * sn + gy * cs - 0.5, -inv * sn, -1, h);
+        for (int ox = first; ox < last; ++ox) {
             const double gx = (ox + 0.5) * inv - px;
             // Back into the bitmap, in pixel-index space (centres at k).
             const double bx = rx + gx * cs + gy * sn - 0.5;
             const double by = ry - gx * sn + gy * cs - 0.5;
             if (bx <= -1 || by <= -1 || bx >= w || by >= h) continue;
-            const int x0 = int(std::floor(bx)), y0 = int(std::floor(by));
-            const float fx = float(bx - x0), fy = float(by - y0);
-            float r = 0, g = 0, b = 0, cover = 0;
-            const float weights[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-            for (int k = 0; k < 4; ++k) {
-                const int sx = x0 + (k & 1), sy = y0 + (k >> 1);
-                if (sx < 0 || sy < 0 || sx >= w || sy >= h || weights[k] == 0) continue;
-                const rgba& p = img.pixels[std::size_t(sy) * w + sx];
-                if (transparency && is_pure_black(p)) continue;
-                r += p.r * weights[k], g += p.g * weights[k], b += p.b * weights[k];
-                cover += weights[k];
-            }
+            // Indices into the bordered samples: bx > -1, so the cast floors.
+            const int x0 = int(bx + 1), y0 = int(by + 1);
+            const float fx = float(bx + 1 - x0), fy = float(by + 1 - y0);
+            const sample* top = &table[std::size_t(y0) * pw + x0];
+            const sample* bottom = top + pw;
+            const float w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy,
+                        w11 = fx * fy;
+            const float cover = top[0].a * w00 + top[1].a * w10 + bottom[0].a * w01 + bottom[1].a * w11;
             if (cover <= 0) continue;
+            const float r = top[0].r * w00 + top[1].r * w10 + bottom[0].r * w01 + bottom[1].r * w11;
+            const float g = top[0].g * w00 + top[1].g * w10 + bottom[0].g * w01 + bottom[1].g * w11;
+            const float b = top[0].b * w00 + top[1].b * w10 + bottom[0].b * w01 + bottom[1].b * w11;
             blend(out[ox], r / cover, g / cover, b / cover, std::min(cover, 1.0f));
         }
     }
@@ -135,26 +174,37 @@ void draw_strip(canvas& c, const image& strip, const image& window, PIXPOINT pos
                                 position.y + window.height);
     if (o.empty() || strip.width == 0 || strip.height == 0) return;
     const double inv = 1.0 / c.scale;
+    // Which window and strip column each output column shows, worked out
+    // once per draw: the inner loop is then whole numbers only.
+    thread_local std::vector<int> window_columns, strip_columns;
+    window_columns.resize(std::size_t(o.x1 - o.x0));
+    strip_columns.resize(std::size_t(o.x1 - o.x0));
+    for (int ox = o.x0; ox < o.x1; ++ox) {
+        const double wx = (ox + 0.5) * inv - position.x;
+        window_columns[std::size_t(ox - o.x0)] = std::clamp(int(std::floor(wx)), 0, window.width - 1);
+        strip_columns[std::size_t(ox - o.x0)] = int(std::floor(wx + offset_x));
+    }
     for (int oy = o.y0; oy < o.y1; ++oy) {
         const double wy = (oy + 0.5) * inv - position.y;
         const int wyi = std::clamp(int(std::floor(wy)), 0, window.height - 1);
         const int sy = int(std::floor(wy + offset_y));
-        rgba* out = &c.at(0, oy);
-        for (int ox = o.x0; ox < o.x1; ++ox) {
-            const double wx = (ox + 0.5) * inv - position.x;
-            const rgba& wp = window.at(std::clamp(int(std::floor(wx)), 0, window.width - 1), wyi);
+        const bool strip_row = sy >= 0 && sy < strip.height;
+        const rgba* window_row = &window.pixels[std::size_t(wyi) * window.width];
+        const rgba* strip_row_pixels = strip_row ? &strip.pixels[std::size_t(sy) * strip.width] : nullptr;
+        rgba* out = &c.at(o.x0, oy);
+        for (int k = 0; k < o.x1 - o.x0; ++k) {
+            const rgba& wp = window_row[window_columns[std::size_t(k)]];
             if (is_pure_black(wp)) {
                 // A black window pixel hides the strip, and under
                 // transparency lets whatever is below show.
-                if (!transparency) out[ox] = {0, 0, 0, 255};
+                if (!transparency) out[k] = {0, 0, 0, 255};
                 continue;
             }
-            const int sx = int(std::floor(wx + offset_x));
+            const int sx = strip_columns[std::size_t(k)];
             rgba sp{0, 0, 0, 255};
-            if (sx >= 0 && sy >= 0 && sx < strip.width && sy < strip.height) sp = strip.at(sx, sy);
-            out[ox] = {std::uint8_t(std::min(255, sp.r + wp.r)),
-                       std::uint8_t(std::min(255, sp.g + wp.g)),
-                       std::uint8_t(std::min(255, sp.b + wp.b)), 255};
+            if (strip_row && sx >= 0 && sx < strip.width) sp = strip_row_pixels[sx];
+            out[k] = {std::uint8_t(std::min(255, sp.r + wp.r)), std::uint8_t(std::min(255, sp.g + wp.g)),
+                      std::uint8_t(std::min(255, sp.b + wp.b)), 255};
         }
     }
 }

@@ -20,12 +20,27 @@ struct rgba {
     bool operator==(const rgba&) const = default;
 };
 
+// One bitmap pixel ready for bilinear sampling: its colour times a, where
+// a is 0 for a pixel that takes no part (transparent, or outside).
+struct sample {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
 struct image {
     int width = 0;
     int height = 0;
     int bits = 0;  // depth of the resource it came from
     std::vector<rgba> pixels;  // top row first, every pixel opaque
     const rgba& at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
+
+    // The pixels as samples with a border of empty ones all round, made on
+    // first use: a turned needle samples every frame and should not test
+    // bounds and transparency per tap. Made again if transparency differs.
+    const std::vector<sample>& samples(bool transparency) const;
+
+private:
+    mutable std::vector<sample> samples_;
+    mutable int samples_transparency_ = -1;
 };
 
 inline bool is_pure_black(const rgba& p) { return p.r == 0 && p.g == 0 && p.b == 0; }

@@ -539,7 +539,6 @@ void module_host::frame(canvas& c) {
     service(PANEL_SERVICE_PRE_GENERATE);
     service(PANEL_SERVICE_POST_GENERATE);
     service(PANEL_SERVICE_PRE_DRAW);
-    c.clear();
     draw_elements(c);
     service(PANEL_SERVICE_POST_DRAW);
 }
@@ -595,7 +594,18 @@ void module_host::update_elements() {
 }
 
 void module_host::draw_elements(canvas& c) {
-    for (auto& e : elements_) draw_element(e, c);
+    // The leading static images come from the base layer; a callback may
+    // have changed their flags, so they are read again every frame.
+    base_items_.clear();
+    std::size_t from = 0;
+    for (; from < elements_.size(); ++from) {
+        const ELEMENT_HEADER* h = elements_[from].header;
+        if (h->element_type != ELEMENT_TYPE_STATIC_IMAGE || !elements_[from].images[0]) break;
+        base_items_.push_back({elements_[from].images[0], h->position,
+                               (h->image_flags & IMAGE_USE_TRANSPARENCY) != 0});
+    }
+    base_.restore(c, base_items_);
+    for (std::size_t i = from; i < elements_.size(); ++i) draw_element(elements_[i], c);
 }
 
 void module_host::draw_element(const element_state& e, canvas& c) {

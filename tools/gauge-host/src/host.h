@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base_layer.h"
 #include "canvas.h"
 #include "gauges.h"
 #include "text.h"
@@ -151,6 +152,8 @@ private:
     std::vector<MOUSERECT> mouse_list_;  // a copy up to EOL, for the rules
     std::vector<raised_event> events_;
     module_host* previous_active_ = nullptr;
+    base_layer base_;
+    std::vector<base_item> base_items_;
 };
 
 // What a call into the module is doing, for the crash report: a fixed

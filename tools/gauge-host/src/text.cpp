@@ -75,21 +75,20 @@ void text_renderer::release() {
     if (dib_) DeleteObject(dib_);
     if (font_) DeleteObject(font_);
     dc_ = nullptr, dib_ = nullptr, font_ = nullptr, bits_ = nullptr;
-    valid_ = false;
+    masks_.clear();
 }
 
 const coverage_mask& text_renderer::render(const ELEMENT_STRING& e, const std::string& text,
                                            int scale) {
     const int w = std::max(0, e.box_width) * scale, h = std::max(0, e.box_height) * scale;
-    if (valid_ && scale == scale_ && text == last_text_ && mask_.width == w && mask_.height == h)
-        return mask_;
-    if (scale != scale_ || mask_.width != w || mask_.height != h) release();
-    scale_ = scale;
-    mask_.width = w, mask_.height = h;
-    mask_.alpha.assign(std::size_t(w) * h, 0);
-    last_text_ = text;
-    valid_ = true;
-    if (w == 0 || h == 0) return mask_;
+    if (scale != scale_ || w != width_ || h != height_) release();
+    scale_ = scale, width_ = w, height_ = h;
+    if (const auto found = masks_.find(text); found != masks_.end()) return found->second;
+    if (masks_.size() >= max_masks) masks_.clear();
+    coverage_mask& mask = masks_[text];
+    mask.width = w, mask.height = h;
+    mask.alpha.assign(std::size_t(w) * h, 0);
+    if (w == 0 || h == 0) return mask;
 
     if (!dc_) {
         dc_ = CreateCompatibleDC(nullptr);
@@ -103,9 +102,10 @@ const coverage_mask& text_renderer::render(const ELEMENT_STRING& e, const std::s
         dib_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
         font_ = make_font(e, scale);
         if (!dc_ || !dib_ || !bits_ || !font_) {
+            // Nothing drawn rather than a failed frame; tried again next time.
             release();
-            valid_ = true;
-            return mask_;  // nothing drawn rather than a failed frame
+            static const coverage_mask empty;
+            return empty;
         }
         old_bitmap_ = SelectObject(dc_, dib_);
         old_font_ = SelectObject(dc_, font_);
@@ -120,9 +120,9 @@ const coverage_mask& text_renderer::render(const ELEMENT_STRING& e, const std::s
     DrawTextA(dc_, copy.data(), int(text.size()), &box, e.draw_text_flags & ~host_only_flags);
     GdiFlush();
     const auto* px = static_cast<const std::uint8_t*>(bits_);
-    for (std::size_t i = 0; i < mask_.alpha.size(); ++i)
-        mask_.alpha[i] = std::max({px[4 * i], px[4 * i + 1], px[4 * i + 2]});
-    return mask_;
+    for (std::size_t i = 0; i < mask.alpha.size(); ++i)
+        mask.alpha[i] = std::max({px[4 * i], px[4 * i + 1], px[4 * i + 2]});
+    return mask;
 }
 
 }  // namespace gauge_host

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <string>
+#include <unordered_map>
 
 #include "canvas.h"
 #include "gauges.h"
@@ -28,7 +29,8 @@ std::string resolved_font_face(const ELEMENT_STRING& e);
 int logical_font_height(const ELEMENT_STRING& e, int scale);
 
 // One string element's text renderer at one scale, keeping its GDI
-// objects, and the last text's coverage: readouts change rarely.
+// objects and the coverage of the texts it drew last: a readout moves
+// among a few hundred texts at most, and GDI costs far more than a lookup.
 class text_renderer {
 public:
     text_renderer() = default;
@@ -47,9 +49,9 @@ private:
     HGDIOBJ old_font_ = nullptr;
     void* bits_ = nullptr;
     int scale_ = 0;
-    std::string last_text_;
-    bool valid_ = false;
-    coverage_mask mask_;
+    int width_ = 0, height_ = 0;
+    std::unordered_map<std::string, coverage_mask> masks_;
+    static constexpr std::size_t max_masks = 1024;
 };
 
 }  // namespace gauge_host

@@ -1,0 +1,36 @@
+// The leading static images of a gauge (its background, usually) look the
+// same every frame: they are drawn once per canvas size and copied under
+// every frame, so that a frame draws only what can move.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "canvas.h"
+
+namespace gauge_host {
+
+// One static image as it is drawn: what, where and how. Equal items draw
+// equal pixels.
+struct base_item {
+    const image* picture = nullptr;
+    PIXPOINT position{0, 0};
+    bool transparency = false;
+    bool operator==(const base_item& o) const {
+        return picture == o.picture && position.x == o.position.x && position.y == o.position.y &&
+               transparency == o.transparency;
+    }
+};
+
+class base_layer {
+public:
+    // Clears c and puts the items under it, drawing them afresh only when
+    // they or c's size differ from last time.
+    void restore(canvas& c, std::span<const base_item> items);
+
+private:
+    canvas cached_;
+    std::vector<base_item> items_;
+};
+
+}  // namespace gauge_host
