@@ -9,7 +9,7 @@ export WINEARCH=${WINEARCH:-win32}
 # What building needs: no Wine, which only runs the tests and the host.
 build_packages=(cmake ninja-build g++-mingw-w64-i686-posix binutils-mingw-w64-i686
                 googletest libz-mingw-w64-dev icoutils
-                g++ pkg-config libcairo2-dev fonts-liberation fonts-dejavu-core)
+                g++ pkg-config libcairo2-dev fonts-liberation fonts-dejavu-core fonts-dejavu-extra)
 wine_packages=(wine wine32:i386 fonts-wine)
 # The live window's tests: an X server of their own, a pointer, screenshots.
 test_packages=("${wine_packages[@]}" xvfb xdotool imagemagick)
