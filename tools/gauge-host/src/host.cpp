@@ -13,13 +13,23 @@ namespace gauge_host {
 
 namespace {
 
-// trigger_key_event carries no context: the host being driven is the one
-// loaded last, and calls into modules come from one thread.
+// trigger_key_event carries no context: it reaches the host whose module
+// is being called, and calls into modules come from one thread.
 module_host* active_host = nullptr;
 
 ERR FSAPI host_trigger_key_event(ID32 id, UINT32 value) {
     return active_host ? active_host->trigger_key_event(id, value) : 0;
 }
+
+// With several modules loaded at once (a panel), each call into a module
+// makes its host the one trigger_key_event reaches, until it returns.
+struct calling_into {
+    module_host* saved;
+    explicit calling_into(module_host* host) : saved(active_host) { active_host = host; }
+    ~calling_into() { active_host = saved; }
+    calling_into(const calling_into&) = delete;
+    calling_into& operator=(const calling_into&) = delete;
+};
 
 const char* current_context = "";
 int current_context_number = 0;
@@ -220,9 +230,7 @@ module_host::module_host(const std::string& path, load_options options)
     panels_.trigger_key_event = host_trigger_key_event;
     for (IMPORT_ENTRY* entry = &imports_->panels; entry->id != 0; ++entry)
         if (entry->id == IMPORT_ID_PANELS) entry->ptr = &panels_;
-    previous_active_ = active_host;
-    active_host = this;
-
+    const calling_into guard(this);
     if (linkage_->module_init) {
         set_call_context("module_init");
         linkage_->module_init();
@@ -237,6 +245,7 @@ module_host::~module_host() { unload(); }
 
 void module_host::unload() {
     if (!handle_) return;
+    const calling_into guard(this);
     if (gauge_alive_) {
         service(PANEL_SERVICE_PRE_KILL);
         service(PANEL_SERVICE_POST_KILL);
@@ -251,7 +260,6 @@ void module_host::unload() {
     set_call_context("unloading the module (DllMain)");
     FreeLibrary(handle_);
     handle_ = nullptr;
-    if (active_host == this) active_host = previous_active_;
     set_call_context("");
 }
 
@@ -533,6 +541,7 @@ void module_host::service(SINT32 code) {
 }
 
 void module_host::frame(canvas& c) {
+    const calling_into guard(this);
     service(PANEL_SERVICE_PRE_UPDATE);
     update_elements();
     service(PANEL_SERVICE_POST_UPDATE);
@@ -640,6 +649,7 @@ void module_host::draw_element(const element_state& e, canvas& c) {
 // ---- Mouse -----------------------------------------------------------------
 
 int module_host::call_area(int area, PIXPOINT point, FLAGS32 flags) {
+    const calling_into guard(this);
     const MOUSERECT& r = mouse_list_[std::size_t(area)];
     const bool whole = r.relative_box.x == 0 && r.relative_box.y == 0 && r.relative_box.w == 0 &&
                        r.relative_box.h == 0;

@@ -150,7 +150,6 @@ private:
     std::vector<bitmap_entry> bitmaps_;
     std::vector<MOUSERECT> mouse_list_;  // a copy up to EOL, for the rules
     std::vector<raised_event> events_;
-    module_host* previous_active_ = nullptr;
 };
 
 // What a call into the module is doing, for the crash report: a fixed
