@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "compose.h"
+#include "errors.h"
 #include "host_test_support.h"
 #include "panel_scene.h"
 #include "panel_test_support.h"
@@ -142,6 +143,28 @@ TEST_F(example_panel, a_larger_scale_draws_the_same_window_with_more_pixels) {
             matching += close_to(a, b, 40) || close_to(a, two.at(2 * x + 1, 2 * y + 1), 40);
         }
     EXPECT_GT(matching, points * 95 / 100) << matching << " of " << points;
+}
+
+TEST(panel_compose, a_window_too_large_for_memory_is_an_error_naming_it) {
+    const struct {
+        int width, height, scale;
+        bool fits;
+    } rows[] = {{32768, 1, 1, true}, {32769, 1, 1, false}, {2048, 1, 16, true}, {2048, 2048, 16, false},
+                {5793, 5793, 1, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.width << " x " << row.height << " at " << row.scale);
+        scene s;
+        s.name = "Window07";
+        s.width = row.width, s.height = row.height;
+        try {
+            const canvas c = compose_scene(s, row.scale);
+            EXPECT_TRUE(row.fits);
+            EXPECT_EQ(c.width, row.width * row.scale);
+        } catch (const host_error& e) {
+            EXPECT_FALSE(row.fits);
+            EXPECT_EQ(std::string(e.what()).rfind("Window07: a window of ", 0), 0u) << e.what();
+        }
+    }
 }
 
 }  // namespace

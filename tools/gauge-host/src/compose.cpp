@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "errors.h"
 #include "text.h"
 
 namespace gauge_host {
@@ -142,6 +143,12 @@ void run_scene_frame(scene& s) {
 }
 
 canvas compose_scene(scene& s, int scale) {
+    // Gauges may be placed far out; the picture has to fit in memory.
+    constexpr long long max_side = 32768, max_pixels = 1LL << 25;
+    const long long w = std::max(1, s.width) * (long long)scale, h = std::max(1, s.height) * (long long)scale;
+    if (w > max_side || h > max_side || w * h > max_pixels)
+        throw host_error(s.name + ": a window of " + std::to_string(s.width) + " x " + std::to_string(s.height) +
+                         " at scale " + std::to_string(scale) + " is too large to draw");
     canvas out(std::max(1, s.width), std::max(1, s.height), scale);
     if (s.background) {
         const std::vector<rgba> keyed = keyed_background(*s.background);

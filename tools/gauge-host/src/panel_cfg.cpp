@@ -51,6 +51,10 @@ std::optional<int> whole_number(const std::string& s) {
 }
 
 // "prefix" followed by digits only, e.g. "gauge12" or "window00".
+// The largest window or box side taken: beyond it a line is a typing
+// error, and a picture of it would not fit in memory.
+constexpr int max_side = 16384;
+
 std::optional<int> numbered(const std::string& lowered, const std::string& prefix) {
     if (lowered.size() <= prefix.size() || lowered.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
     const std::string digits = lowered.substr(prefix.size());
@@ -152,8 +156,9 @@ private:
         const auto f = split_fields(value);
         std::optional<int> first = whole_number(f[0]), second;
         if (f.size() >= 2) second = whole_number(f[1]);
-        if (f.size() > 2 || !first || *first <= 0 || (f.size() == 2 && (!second || *second <= 0))) {
-            warn(key + " wants one or two whole numbers above 0, skipped: " + value);
+        auto fits = [](const std::optional<int>& v) { return v && *v > 0 && *v <= max_side; };
+        if (f.size() > 2 || !fits(first) || (f.size() == 2 && !fits(second))) {
+            warn(key + " wants one or two whole numbers from 1 to " + std::to_string(max_side) + ", skipped: " + value);
             return false;
         }
         a = first, b = second;
@@ -207,9 +212,9 @@ private:
         auto number = [&](std::size_t i, const char* what, bool size, std::optional<int>& out) {
             if (f[i].empty()) return true;
             const auto v = whole_number(f[i]);
-            if (!v || (size && *v <= 0)) {
-                warn(key + ": " + what + " '" + f[i] + "' is not a whole number" + (size ? " above 0" : "") +
-                     ", skipped");
+            if (!v || (size && (*v <= 0 || *v > max_side))) {
+                warn(key + ": " + what + " '" + f[i] + "' is not a whole number" +
+                     (size ? " from 1 to " + std::to_string(max_side) : std::string()) + ", skipped");
                 return false;
             }
             out = v;

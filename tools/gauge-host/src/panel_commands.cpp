@@ -139,7 +139,12 @@ int render(const panel_args& a, std::ostream& out, std::ostream& err) {
     for (const cfg_window* w : chosen) {
         scene s = make_window_scene(cfg, *w, modules, warnings);
         for (const auto& [t, v] : a.sets) s.tokens[t] = v;
-        const canvas picture = compose_scene(s, a.scale);
+        canvas picture;
+        try {
+            picture = compose_scene(s, a.scale);
+        } catch (const host_error& e) {
+            throw host_error(cfg.path + ": " + e.what());
+        }
         const std::string file = a.window ? *a.output : numbered_output(*a.output, *w);
         write_png(picture, file);
         int missing = 0;
