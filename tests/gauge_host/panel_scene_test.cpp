@@ -114,6 +114,49 @@ TEST(panel_scene, modules_are_found_beside_the_panel_then_in_each_gauges_folder_
     EXPECT_EQ(s.background->width, 64);
 }
 
+TEST(panel_scene, a_module_holding_several_gauges_gives_each_by_its_name_from_one_load) {
+    temp_dir dir("twin");
+    dir.copy(fixture_path("fixture_twin"), "Twin.gau");  // twin_first 64 x 48, twin_second 8 x 8
+    const std::string cfg = dir.put("panel.cfg",
+                                    "[Window00]\n"
+                                    "gauge00=Twin!TWIN_SECOND, 0, 0, 16\n"
+                                    "gauge01=Twin!twin_first, 50, 0\n"
+                                    "gauge02=Twin!twin_third, 0, 50\n"
+                                    "gauge03=Twin, 120, 0, 32\n");
+    std::vector<std::string> warnings;
+    scene s = load_panel_scene(cfg, 0, false, {}, warnings);
+    ASSERT_EQ(s.gauges.size(), 4u);
+    const auto& second = s.gauges[0].host;
+    const auto& first = s.gauges[1].host;
+    ASSERT_TRUE(second && first);
+    EXPECT_STREQ(second->gauge().gauge_name, "twin_second");
+    EXPECT_STREQ(first->gauge().gauge_name, "twin_first");
+    EXPECT_EQ(s.gauges[0].box.w, 16);
+    EXPECT_EQ(s.gauges[0].box.h, 16);
+    EXPECT_EQ(s.gauges[1].box.w, 64);
+    EXPECT_FALSE(s.gauges[2].host);
+    EXPECT_EQ(s.gauges[2].missing, "no gauge \"twin_third\" in it (it holds \"twin_first\", \"twin_second\")");
+    EXPECT_EQ(s.gauges[3].host, first) << "no gauge name: the module's first";
+    // One load of the module, one module_init, whatever the gauges.
+    EXPECT_EQ(first->handle(), second->handle());
+    int inits = 0;
+    for (auto* h : {first.get(), second.get()})
+        for (const auto& e : h->events()) inits += e.id == fixture::module_init_event;
+    EXPECT_EQ(inits, 1);
+    // A click on each reaches the gauge clicked, through the one table
+    // the module holds.
+    second->press({3, 4}, mouse_button::left);
+    first->press({30, 20}, mouse_button::left);
+    auto clicks = [](module_host& h) {
+        std::vector<std::pair<ID32, UINT32>> out;
+        for (const auto& e : h.events())
+            if (e.id == fixture::twin_first_event || e.id == fixture::twin_second_event) out.emplace_back(e.id, e.value);
+        return out;
+    };
+    EXPECT_EQ(clicks(*second), (std::vector<std::pair<ID32, UINT32>>{{fixture::twin_second_event, 3u << 16 | 4}}));
+    EXPECT_EQ(clicks(*first), (std::vector<std::pair<ID32, UINT32>>{{fixture::twin_first_event, 30u << 16 | 20}}));
+}
+
 TEST(panel_scene, the_window_size_comes_from_size_mm_then_pixel_size_then_the_bitmap_then_the_gauges) {
     temp_dir dir("sizes");
     dir.copy(fixture_bitmap, "back.bmp");

@@ -147,19 +147,25 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
                       (dirs_.size() > 1 ? " or in a --gauges folder" : "");
         return out;
     }
-    auto [it, fresh] = modules_.try_emplace(lower(out.file));
-    if (fresh) {
-        try {
-            it->second.host = std::make_shared<module_host>(out.file);
-        } catch (const host_error& e) {
-            it->second.error = e.what();
+    // The module's first gauge is loaded to learn what it holds; any other
+    // gauge it holds gets a host of its own on the same loaded module.
+    auto load = [&](std::size_t gauge) -> loaded& {
+        auto [it, fresh] = modules_.try_emplace(lower(out.file) + "!" + std::to_string(gauge));
+        if (fresh) {
+            try {
+                it->second.host = std::make_shared<module_host>(out.file, load_options{.gauge = gauge});
+            } catch (const host_error& e) {
+                it->second.error = e.what();
+            }
         }
-    }
-    if (!it->second.host) {
-        out.missing = "not a gauge module this host can draw: " + it->second.error;
+        return it->second;
+    };
+    const loaded& first = load(0);
+    if (!first.host) {
+        out.missing = "not a gauge module this host can draw: " + first.error;
         return out;
     }
-    const auto names_in = gauge_names(*it->second.host);
+    const auto names_in = gauge_names(*first.host);
     std::size_t index = 0;
     if (!g.gauge.empty()) {
         index = names_in.size();
@@ -171,12 +177,14 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
     }
     if (index == names_in.size()) {
         out.missing = "no gauge \"" + g.gauge + "\" in it (it holds " + joined(names_in) + ")";
-    } else if (index > 0) {
-        out.missing = "gauge \"" + names_in[index] + "\" is the module's gauge " + std::to_string(index + 1) +
-                      "; this host draws a module's first gauge only";
-    } else {
-        out.host = it->second.host;
+        return out;
     }
+    const loaded& chosen = load(index);
+    if (!chosen.host) {
+        out.missing = "gauge \"" + names_in[index] + "\" cannot be drawn: " + chosen.error;
+        return out;
+    }
+    out.host = chosen.host;
     return out;
 }
 

@@ -26,7 +26,8 @@ struct gauge_lookup {
 };
 
 // The modules of one panel. A module file is loaded the first time a
-// line names it and kept until the panel goes.
+// line names it and kept until the panel goes; each gauge of it that
+// lines name has a host of its own on that one load.
 class panel_modules {
 public:
     panel_modules(const std::string& panel_cfg_path, const panel_load_options& options);
@@ -43,7 +44,7 @@ private:
     };
     std::string panel_dir_;
     std::vector<std::string> dirs_;  // the panel's folder, then each --gauges folder
-    std::map<std::string, loaded> modules_;  // by lower-case full path
+    std::map<std::string, loaded> modules_;  // by lower-case full path and gauge number
 };
 
 // The file at relative below dir, each part matched without regard to
