@@ -48,7 +48,8 @@ struct lookup_panel {
                         "gauge06=extra!fixture_panel, 200, 200\n"
                         "gauge07=shadow!fixture_panel, 300, 200\n"
                         "gauge08=SUB\\deeper\\fixture.panel!FIXTURE_PANEL, 400, 0\n"
-                        "gauge09=nowhere!y, 40, 40, 30, 30\n");
+                        "gauge09=nowhere!y, 40, 40, 30, 30\n"
+                        "gauge10=OTHER.DLL!fixture_panel, 500, 0\n");
     }
 };
 
@@ -79,6 +80,7 @@ TEST(panel_scene, modules_are_found_beside_the_panel_then_in_each_gauges_folder_
         {"the panel's own folder first", "\\Shadow.gau", "", {300, 200, 64, 48}},
         {"the same module again", "\\Sub\\Deeper\\Fixture.Panel.gau", "", {400, 0, 64, 48}},
         {"a placeholder over the first gauge", nullptr, "no module nowhere.gau", {40, 40, 30, 30}},
+        {"a name with its extension", "\\Other.dll", "", {500, 0, 64, 48}},
     };
     ASSERT_EQ(s.gauges.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -103,6 +105,7 @@ TEST(panel_scene, modules_are_found_beside_the_panel_then_in_each_gauges_folder_
     // One module file, one load: both lines drive the same records.
     EXPECT_EQ(s.gauges[0].host, s.gauges[8].host);
     EXPECT_NE(s.gauges[0].host, s.gauges[1].host);
+    EXPECT_EQ(s.gauges[1].host, s.gauges[10].host);
     const auto& events = s.gauges[0].host->events();
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [](const raised_event& e) { return e.id == fixture::module_init_event; }),

@@ -143,8 +143,8 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
         if (!out.file.empty()) break;
     }
     if (out.file.empty()) {
-        out.missing = "no module " + g.module + ".gau or " + g.module + ".dll beside the panel" +
-                      (dirs_.size() > 1 ? " or in a --gauges folder" : "");
+        const std::string tried = names.size() == 3 ? names[0] : names[0] + " or " + names[1];
+        out.missing = "no module " + tried + " beside the panel" + (dirs_.size() > 1 ? " or in a --gauges folder" : "");
         return out;
     }
     // The module's first gauge is loaded to learn what it holds; any other
