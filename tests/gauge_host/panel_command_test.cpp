@@ -29,6 +29,7 @@ TEST(panel_command, every_panel_command_explains_itself_and_misuse_is_status_2) 
         {"panel list --help", 0, false, "missing (with why)"},
         {"panel render --help", 0, false, "--scale S           output pixels per window pixel"},
         {"panel run --help", 0, false, "press and release BUTTON at window pixel X, Y"},
+        {"panel run --help", 0, false, "65879 heading select up"},
         {"panel", 2, true, "usage: gauge-host panel COMMAND"},
         {"panel paint x.cfg", 2, true, "unknown command 'paint'"},
         {"panel render x.cfg", 2, true, "gauge-host panel render: -o FILE.png missing"},

@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "aircraft.h"
 #include "compose.h"
 #include "errors.h"
 #include "panel_cfg.h"
@@ -209,7 +210,12 @@ const std::vector<command_def>& commands() {
 
 std::string command_help(const command_def& c) {
     std::string s = std::string("usage: ") + c.usage + "\n\n" + c.what;
-    if (std::string(c.name) == "run") s += panel_script_help();
+    if (std::string(c.name) == "run") {
+        s += panel_script_help();
+        s += "\nBetween frames a simulated aircraft answers, whichever gauge raised them:\n";
+        for (const auto& v : aircraft_vocabulary()) s += "  " + v + "\n";
+        s += "Every token starts at 0.\n";
+    }
     s += "\n";
     for (const auto& o : options)
         for (const auto& t : c.takes)
