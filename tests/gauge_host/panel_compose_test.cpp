@@ -145,6 +145,28 @@ TEST_F(example_panel, a_larger_scale_draws_the_same_window_with_more_pixels) {
     EXPECT_GT(matching, points * 95 / 100) << matching << " of " << points;
 }
 
+TEST(panel_compose, the_bitmaps_pure_black_shows_the_world_and_a_window_without_one_its_colour) {
+    image bitmap;
+    bitmap.width = 2, bitmap.height = 1;
+    bitmap.pixels = {{0, 0, 0, 255}, {90, 100, 110, 255}};
+    scene with_bitmap;
+    with_bitmap.width = 4, with_bitmap.height = 2;
+    with_bitmap.background = bitmap;
+    with_bitmap.background_color = rgb32(10, 20, 30);  // not drawn under a bitmap
+    const canvas a = compose_scene(with_bitmap, 1);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(::testing::Message() << "(" << x << ", " << y << ")");
+            EXPECT_EQ(a.at(x, y), (x < 2 ? rgba{0, 0, 0, 0} : rgba{90, 100, 110, 255}));
+        }
+    scene bare;
+    bare.width = 3, bare.height = 2;
+    bare.background_color = rgb32(10, 20, 30);
+    const canvas b = compose_scene(bare, 2);
+    ASSERT_EQ(b.pixels.size(), 24u);
+    for (const rgba& p : b.pixels) EXPECT_EQ(p, (rgba{10, 20, 30, 255}));
+}
+
 TEST(panel_compose, a_window_too_large_for_memory_is_an_error_naming_it) {
     const struct {
         int width, height, scale;
