@@ -41,3 +41,14 @@ inline constexpr int window_width = 85, window_height = 16;
 // Continuous x on the card (pixel c spans [c, c+1)) where heading h is
 // printed; repeats every card_period pixels.
 double card_x(double heading);
+
+// The example panel (examples/panel/): its bitmap is drawn smaller than the
+// window's space and stretched over it by the host. The instrument places
+// repeat the boxes examples/panel/panel.cfg gives, in the window's space.
+inline constexpr int example_window_width = 800, example_window_height = 450;
+inline constexpr int example_panel_width = 640, example_panel_height = 360;
+inline constexpr int example_autopilot_x = 70, example_autopilot_y = 150;  // drawn at its own size
+inline constexpr int example_fuel_left_x = 270, example_fuel_right_x = 440, example_fuel_y = 160;
+inline constexpr int example_fuel_size = 150;
+inline constexpr int example_clock_x = 630, example_clock_y = 175, example_clock_size = 120;
+Picture draw_instrument_panel();

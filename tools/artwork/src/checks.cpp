@@ -44,6 +44,7 @@ bool self_check(const std::vector<Output>& outputs) {
         {"centre_lamp_off.bmp", 29, 30, 8},  {"centre_lamp_on.bmp", 29, 30, 8},
         {"apr_lamp_off.bmp", 31, 30, 24},    {"apr_lamp_on.bmp", 31, 30, 24},
         {"toggle_lamp_off.bmp", 21, 21, 8},  {"toggle_lamp_on.bmp", 21, 21, 8},
+        {"panel.bmp", example_panel_width, example_panel_height, 8},
     };
     for (const Size& s : sizes) {
         const Output& o = find_output(outputs, s.name);

@@ -94,6 +94,7 @@ std::vector<Output> make_outputs() {
         out.push_back(indexed_output("gauges/aquilo/res/toggle_lamp_off.bmp", apply_palette(off, pal)));
         out.push_back(indexed_output("gauges/aquilo/res/toggle_lamp_on.bmp", apply_palette(on, pal)));
     }
+    out.push_back(indexed_output("examples/panel/panel.bmp", quantise(draw_instrument_panel())));
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "host.h"
 #include "inspect.h"
+#include "panel_commands.h"
 #include "png.h"
 #include "script.h"
 #include "text.h"
@@ -32,6 +33,8 @@ const char* const main_help =
     "                        draw one frame into a PNG\n"
     "  run MODULE SCRIPT     drive the gauge from a script (- reads standard input)\n"
     "  inspect MODULE        print the module's records\n"
+    "  panel list|render|run PANEL.cfg ...\n"
+    "                        list, draw or drive the windows of an aircraft's panel\n"
     "\n"
     "gauge-host COMMAND --help tells more.\n";
 
@@ -176,6 +179,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             if (wants_help(rest)) return out << run_help(), 0;
             return run(rest, out);
         }
+        if (command == "panel") return run_panel_command(rest, out, err);
         if (command == "inspect") {
             if (wants_help(rest)) return out << inspect_help, 0;
             return inspect(rest, out, err);

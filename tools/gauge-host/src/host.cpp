@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "errors.h"
@@ -13,13 +14,32 @@ namespace gauge_host {
 
 namespace {
 
-// trigger_key_event carries no context: the host being driven is the one
-// loaded last, and calls into modules come from one thread.
+// trigger_key_event carries no context: it reaches the host whose module
+// is being called, and calls into modules come from one thread.
 module_host* active_host = nullptr;
 
 ERR FSAPI host_trigger_key_event(ID32 id, UINT32 value) {
     return active_host ? active_host->trigger_key_event(id, value) : 0;
 }
+
+// One table for every host: a module's ImportTable keeps pointing at it
+// whichever host of its gauges goes first.
+PANELS host_panels{host_panels_version, host_trigger_key_event};
+
+// How many hosts drive gauges of each loaded module: module_init runs for
+// the first, module_deinit after the last, as a panel loads a module once
+// however many of its gauges it shows.
+std::map<HMODULE, int> module_users;
+
+// With several modules loaded at once (a panel), each call into a module
+// makes its host the one trigger_key_event reaches, until it returns.
+struct calling_into {
+    module_host* saved;
+    explicit calling_into(module_host* host) : saved(active_host) { active_host = host; }
+    ~calling_into() { active_host = saved; }
+    calling_into(const calling_into&) = delete;
+    calling_into& operator=(const calling_into&) = delete;
+};
 
 const char* current_context = "";
 int current_context_number = 0;
@@ -38,6 +58,7 @@ constexpr std::size_t max_elements = 4096;
 constexpr std::size_t max_next = 1024;
 constexpr std::size_t max_mouse_records = 4096;
 constexpr std::size_t max_imports = 256;
+constexpr std::size_t max_gauges = 256;
 constexpr UINT32 max_calibration = 4096;
 constexpr UINT32 max_icons = 4096;
 constexpr std::size_t text_capacity = 256;
@@ -107,6 +128,8 @@ std::string decode_bitmap(const void* data, DWORD size, image& out) {
 }
 
 }  // namespace
+
+const PANELS& module_host::panels() const { return host_panels; }
 
 void set_call_context(const char* what, int number) {
     current_context = what;
@@ -216,14 +239,10 @@ module_host::module_host(const std::string& path, load_options options)
         throw;
     }
     // Bind the host's table into every entry this host knows.
-    panels_.version = host_panels_version;
-    panels_.trigger_key_event = host_trigger_key_event;
     for (IMPORT_ENTRY* entry = &imports_->panels; entry->id != 0; ++entry)
-        if (entry->id == IMPORT_ID_PANELS) entry->ptr = &panels_;
-    previous_active_ = active_host;
-    active_host = this;
-
-    if (linkage_->module_init) {
+        if (entry->id == IMPORT_ID_PANELS) entry->ptr = &host_panels;
+    const calling_into guard(this);
+    if (module_users[handle_]++ == 0 && linkage_->module_init) {
         set_call_context("module_init");
         linkage_->module_init();
     }
@@ -237,21 +256,24 @@ module_host::~module_host() { unload(); }
 
 void module_host::unload() {
     if (!handle_) return;
+    const calling_into guard(this);
     if (gauge_alive_) {
         service(PANEL_SERVICE_PRE_KILL);
         service(PANEL_SERVICE_POST_KILL);
         gauge_alive_ = false;
     }
-    if (initialised_ && linkage_->module_deinit) {
-        set_call_context("module_deinit");
-        linkage_->module_deinit();
+    if (initialised_ && --module_users[handle_] == 0) {
+        module_users.erase(handle_);
+        if (linkage_->module_deinit) {
+            set_call_context("module_deinit");
+            linkage_->module_deinit();
+        }
     }
     initialised_ = false;
     for (auto& e : elements_) e.renderer.reset();
     set_call_context("unloading the module (DllMain)");
     FreeLibrary(handle_);
     handle_ = nullptr;
-    if (active_host == this) active_host = previous_active_;
     set_call_context("");
 }
 
@@ -293,8 +315,14 @@ void module_host::find_records() {
             throw host_error(path_ + ": ImportTable has no end entry (id 0)");
         if (entry->id == 0) break;
     }
-    gauge_ = linkage_->gauge_header_ptr[0];
-    if (!gauge_) throw host_error(path_ + ": Linkage names no gauge header");
+    // The gauge this host drives, found along the null-ended list.
+    GAUGEHDR* const* list = linkage_->gauge_header_ptr;
+    for (std::size_t i = 0; i <= options_.gauge; ++i)
+        if (i == max_gauges || !readable(list + i, sizeof *list) || !list[i])
+            throw host_error(path_ + (options_.gauge == 0 ? std::string(": Linkage names no gauge header")
+                                                          : ": Linkage lists no gauge " +
+                                                                std::to_string(options_.gauge + 1)));
+    gauge_ = list[options_.gauge];
     if (!readable(gauge_, sizeof *gauge_)) throw host_error(path_ + ": gauge header cannot be read");
     if (gauge_->gauge_header_version != GAUGE_HEADER_VERSION)
         throw host_error(path_ + ": gauge header version " +
@@ -533,6 +561,7 @@ void module_host::service(SINT32 code) {
 }
 
 void module_host::frame(canvas& c) {
+    const calling_into guard(this);
     service(PANEL_SERVICE_PRE_UPDATE);
     update_elements();
     service(PANEL_SERVICE_POST_UPDATE);
@@ -650,6 +679,7 @@ void module_host::draw_element(const element_state& e, canvas& c) {
 // ---- Mouse -----------------------------------------------------------------
 
 int module_host::call_area(int area, PIXPOINT point, FLAGS32 flags) {
+    const calling_into guard(this);
     const MOUSERECT& r = mouse_list_[std::size_t(area)];
     const bool whole = r.relative_box.x == 0 && r.relative_box.y == 0 && r.relative_box.w == 0 &&
                        r.relative_box.h == 0;

@@ -56,6 +56,9 @@ struct load_options {
     // inspect shows a module whose bitmaps are missing; render and run
     // refuse it.
     bool require_bitmaps = true;
+    // Which gauge of the module's list (0: the first), for a module that
+    // holds several.
+    std::size_t gauge = 0;
 };
 
 class module_host {
@@ -73,7 +76,7 @@ public:
     GAUGESLINKAGE& linkage() const { return *linkage_; }
     GAUGESIMPORT* import_table() const { return imports_; }
     GAUGEHDR& gauge() const { return *gauge_; }
-    const PANELS& panels() const { return panels_; }
+    const PANELS& panels() const;
     // The background's size: the root element's bitmap, else what the
     // elements cover from the origin.
     PIXPOINT gauge_size() const { return size_; }
@@ -142,7 +145,6 @@ private:
     GAUGESLINKAGE* linkage_ = nullptr;
     GAUGESIMPORT* imports_ = nullptr;
     GAUGEHDR* gauge_ = nullptr;
-    PANELS panels_{};
     bool initialised_ = false;  // module_init has run
     bool gauge_alive_ = false;  // PRE_QUERY has been sent, PRE_KILL not yet
     PIXPOINT size_{0, 0};
@@ -151,7 +153,6 @@ private:
     std::vector<bitmap_entry> bitmaps_;
     std::vector<MOUSERECT> mouse_list_;  // a copy up to EOL, for the rules
     std::vector<raised_event> events_;
-    module_host* previous_active_ = nullptr;
     base_layer base_;
     std::vector<base_item> base_items_;
 };

@@ -1,0 +1,141 @@
+// `gauge-host panel` as users run it: help, the listing of the example
+// panel, a picture per window, the errors, and a script clicking at
+// window pixels on gauges drawn at other than their own size.
+#include <gtest/gtest.h>
+
+#include "host_test_support.h"
+#include "panel_test_support.h"
+
+namespace {
+
+std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
+
+const std::string example_cfg = std::string(GAUGE_HOST_EXAMPLE_DIR) + "/panel.cfg";
+const std::string dist = GAUGE_DIST_DIR;
+
+void expect_in(const std::string& text, const std::vector<std::string>& wanted) {
+    for (const auto& w : wanted) EXPECT_NE(text.find(w), std::string::npos) << "wanted \"" << w << "\" in:\n" << text;
+}
+
+TEST(panel_command, every_panel_command_explains_itself_and_misuse_is_status_2) {
+    const struct {
+        std::string args;
+        DWORD status;
+        bool on_err;
+        std::string says;
+    } rows[] = {
+        {"--help", 0, false, "panel list|render|run PANEL.cfg"},
+        {"panel --help", 0, false, "gauge-host panel render PANEL.cfg [--window N | --vc N]"},
+        {"panel list --help", 0, false, "missing (with why)"},
+        {"panel render --help", 0, false, "--scale S           output pixels per window pixel"},
+        {"panel run --help", 0, false, "press and release BUTTON at window pixel X, Y"},
+        {"panel run --help", 0, false, "65879 heading select up"},
+        {"panel", 2, true, "usage: gauge-host panel COMMAND"},
+        {"panel paint x.cfg", 2, true, "unknown command 'paint'"},
+        {"panel render x.cfg", 2, true, "gauge-host panel render: -o FILE.png missing"},
+        {"panel list x.cfg --scale 2", 2, true, "unknown option --scale"},
+        {"panel render x.cfg --window two -o x.png", 2, true, "--window two: expected a window number"},
+        {"panel run x.cfg", 2, true, "expected PANEL.cfg SCRIPT"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        const program_result r = run_program(row.args);
+        EXPECT_EQ(r.status, row.status) << r.err;
+        expect_in(row.on_err ? r.err : r.out, {row.says});
+    }
+}
+
+TEST(panel_command, list_shows_every_window_and_gauge_found_or_missing_with_why) {
+    const program_result r = run_program("panel list " + in_quotes(example_cfg) + " --gauges " + in_quotes(dist));
+    EXPECT_EQ(r.status, 0u) << "missing gauges are normal: " << r.err;
+    expect_in(r.out, {
+        "[Window00] line 8: title \"Main Panel\", 800 x 450, background panel.bmp, visible at start, ident MAIN_PANEL",
+        "line 17: gauge00 Aquilo!Aquilo, box 70, 150, 146 x 179: found ",
+        "\\dist\\Aquilo.gau",
+        "line 18: gauge01 Cisterna_L!Cisterna_L, box 270, 160, 150 x 150: found ",
+        "line 21: gauge03 Orologio!Orologio, box 630, 175, 120 x 120: missing: no module Orologio.gau or "
+        "Orologio.dll beside the panel or in a --gauges folder",
+        "3 gauges found, 1 missing",
+    });
+}
+
+TEST(panel_command, render_without_a_window_writes_each_into_its_own_file) {
+    temp_dir out("render");
+    const std::string cfg = panels_dir() + "/window_quirks.cfg";
+    const program_result r = run_program("panel render " + in_quotes(cfg) + " -o " + in_quotes(out.path + "\\w.png"));
+    EXPECT_EQ(r.status, 0u) << r.err;
+    for (const char* name : {"w-00.png", "w-01.png", "w-02.png", "w-vc01.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(file_exists(out.path + "\\" + name)) << r.out;
+        expect_in(r.out, {out.path + "\\" + name + ": ["});
+    }
+    // The bitmaps are not there: the windows are drawn all the same.
+    expect_in(r.err, {"warning: " + cfg + ":7: background main.bmp is not beside the panel file"});
+    expect_in(r.out, {"w-01.png: [Window01] 300 x 200, 0 gauges, 0 missing"});
+}
+
+TEST(panel_command, an_unreadable_panel_or_an_absent_window_is_status_1_naming_it) {
+    temp_dir out("errors");
+    const std::string none = panels_dir() + "/no_such_panel.cfg";
+    const std::string picture = out.path + "\\x.png";
+    const struct {
+        std::string args, says;
+    } rows[] = {
+        {"panel list " + in_quotes(none), none + ": cannot be read"},
+        {"panel render " + in_quotes(example_cfg) + " --window 9 -o " + in_quotes(picture),
+         example_cfg + ": has no [Window09] section"},
+        {"panel render " + in_quotes(example_cfg) + " --vc 0 -o " + in_quotes(picture),
+         example_cfg + ": has no [Vcockpit00] section"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        const program_result r = run_program(row.args);
+        EXPECT_EQ(r.status, 1u);
+        expect_in(r.err, {"gauge-host: " + row.says});
+    }
+    EXPECT_FALSE(file_exists(picture));
+}
+
+// Two copies of the fixture panel (64 x 48), one drawn at twice its size
+// and one at half: each click lands on the gauge under the point, at the
+// gauge pixel it maps to, and the event it raises comes from that module.
+TEST(panel_command, a_click_at_window_pixels_reaches_the_right_gauge_at_the_right_gauge_pixel) {
+    temp_dir gauges("clicks");
+    gauges.copy(fixture_path("fixture_panel"), "Big.gau");
+    gauges.copy(fixture_path("fixture_panel"), "Small.gau");
+    temp_dir scripts("click_script");
+    const std::string script = scripts.put("clicks.txt",
+                                           "set 4 7\n"
+                                           "click 20 30\n"
+                                           "click 80 60\n"
+                                           "click 205 7\n"
+                                           "click 320 120\n"
+                                           "click 399 199\n"
+                                           "hover 205 7\n"
+                                           "frame\n"
+                                           "texts\n");
+    const program_result r = run_program("panel run " + in_quotes(panels_dir() + "/clicks.cfg") + " " + in_quotes(script) +
+                                         " --gauges " + in_quotes(gauges.path));
+    EXPECT_EQ(r.status, 0u) << r.err;
+    expect_in(r.out, {
+        // Twice the size: window (20, 30) is gauge (10, 15), in the first area.
+        "2: click (20, 30) left: gauge00=Big!fixture_panel at gauge pixel (10, 15), mouse record 3, 1 call",
+        "2: event 589827 (0x90003) value 655375 from Big.gau",  // 10 << 16 | 15
+        // Gauge (40, 30) is in the second area, 24, 18 from its corner.
+        "3: click (80, 60) left: gauge00=Big!fixture_panel at gauge pixel (40, 30), mouse record 4, 1 call",
+        "3: event 589828 (0x90004) value 1572882 from Big.gau",  // 24 << 16 | 18
+        // Half the size: window (205, 7) is gauge (11, 15).
+        "4: click (205, 7) left: gauge01=Small!fixture_panel at gauge pixel (11, 15), mouse record 3, 1 call",
+        "4: event 589827 (0x90003) value 720911 from Small.gau",  // 11 << 16 | 15
+        "5: click (320, 120) left: gauge02=Elsewhere!Clock is missing, nothing called",
+        "6: click (399, 199) left: no gauge",
+        "7: at (205, 7) gauge01=Small!fixture_panel at gauge pixel (11, 15) cursor hand, mouse record 3, "
+        "tooltip \"Needle 0.0, icon 0\"",
+        // One token for the window: both gauges read it.
+        "9: gauge00=Big!fixture_panel element #5 text \"7\"",
+        "9: gauge01=Small!fixture_panel element #5 text \"7\"",
+    });
+    EXPECT_EQ(r.out.find("4: event 589827 (0x90003) value 720911 from Big.gau"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+#include "panel_cfg.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "errors.h"
+
+namespace gauge_host {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string trim(const std::string& s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && is_blank(s[a])) ++a;
+    while (b > a && is_blank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+// ASCII only: the files are ANSI, and only names we match are folded.
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+std::vector<std::string> split_fields(const std::string& s) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = s.find(',', start);
+        out.push_back(trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
+        if (comma == std::string::npos) return out;
+        start = comma + 1;
+    }
+}
+
+std::optional<int> whole_number(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(s.c_str(), &end, 10);
+    if (errno || *end || v < -1000000 || v > 1000000) return std::nullopt;
+    return int(v);
+}
+
+// "prefix" followed by digits only, e.g. "gauge12" or "window00".
+// The largest window or box side taken: beyond it a line is a typing
+// error, and a picture of it would not fit in memory.
+constexpr int max_side = 16384;
+
+std::optional<int> numbered(const std::string& lowered, const std::string& prefix) {
+    if (lowered.size() <= prefix.size() || lowered.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    const std::string digits = lowered.substr(prefix.size());
+    if (digits.size() > 6 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::atoi(digits.c_str());
+}
+
+// The text before a // or ; comment.
+std::string without_comment(const std::string& line) {
+    std::size_t cut = line.find("//");
+    cut = std::min(cut, line.find(';'));
+    return cut == std::string::npos ? line : line.substr(0, cut);
+}
+
+class reader {
+public:
+    reader(const std::string& path, std::vector<std::string>& warnings) : path_(path), warnings_(warnings) {}
+
+    panel_cfg read(const std::string& text) {
+        panel_cfg cfg;
+        cfg.path = path_;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            ++line_;
+            take(cfg, text.substr(start, end - start));
+            start = end + 1;
+        }
+        for (auto& w : cfg.windows)
+            if (!w.vc)
+                if (const auto t = titles_.find(w.number); t != titles_.end()) w.title = t->second;
+        return cfg;
+    }
+
+private:
+    enum class section_kind { none, window, titles, other };
+
+    void warn(const std::string& why) { warnings_.push_back(path_ + ":" + std::to_string(line_) + ": " + why); }
+
+    void take(panel_cfg& cfg, const std::string& raw) {
+        const std::string line = trim(without_comment(raw));
+        if (line.empty()) return;
+        if (line.front() == '[') {
+            open_section(cfg, line);
+            return;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string::npos) return warn("not KEY=VALUE, skipped: " + line);
+        const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        if (key.empty()) return warn("no key before '=', skipped: " + line);
+        switch (kind_) {
+        case section_kind::none: return warn("outside any section, skipped: " + line);
+        case section_kind::titles:
+            if (const auto n = numbered(lower(key), "window")) titles_.emplace(*n, value);
+            return;
+        case section_kind::window: return window_key(cfg.windows[window_], key, value, line);
+        case section_kind::other: return;
+        }
+    }
+
+    void open_section(panel_cfg& cfg, const std::string& line) {
+        if (line.back() != ']') {
+            kind_ = section_kind::other;
+            return warn("section header without ']', its lines are skipped: " + line);
+        }
+        const std::string name = trim(line.substr(1, line.size() - 2));
+        const std::string key = lower(name);
+        if (key == "window titles") {
+            kind_ = section_kind::titles;
+            return;
+        }
+        std::optional<int> number = numbered(key, "window");
+        const bool vc = !number;
+        if (!number) number = numbered(key, "vcockpit");
+        if (!number) {
+            kind_ = section_kind::other;
+            return;
+        }
+        kind_ = section_kind::window;
+        for (std::size_t i = 0; i < cfg.windows.size(); ++i)
+            if (cfg.windows[i].vc == vc && cfg.windows[i].number == *number) {
+                window_ = i;
+                return warn("[" + name + "] again: its lines join those of line " +
+                            std::to_string(cfg.windows[i].line));
+            }
+        cfg_window& w = cfg.windows.emplace_back();
+        w.line = line_;
+        w.section = name;
+        w.vc = vc;
+        w.number = *number;
+        window_ = cfg.windows.size() - 1;
+    }
+
+    // One or two positive whole numbers, e.g. size_mm and pixel_size.
+    bool size_pair(const std::string& key, const std::string& value, std::optional<int>& a,
+                   std::optional<int>& b) {
+        const auto f = split_fields(value);
+        std::optional<int> first = whole_number(f[0]), second;
+        if (f.size() >= 2) second = whole_number(f[1]);
+        auto fits = [](const std::optional<int>& v) { return v && *v > 0 && *v <= max_side; };
+        if (f.size() > 2 || !fits(first) || (f.size() == 2 && !fits(second))) {
+            warn(key + " wants one or two whole numbers from 1 to " + std::to_string(max_side) + ", skipped: " + value);
+            return false;
+        }
+        a = first, b = second;
+        return true;
+    }
+
+    void window_key(cfg_window& w, const std::string& key, const std::string& value, const std::string& line) {
+        const std::string k = lower(key);
+        if (numbered(k, "gauge")) return gauge_line(w, key, value, line);
+        if (k == "size_mm") {
+            size_pair(key, value, w.size_w, w.size_h);
+        } else if (k == "pixel_size") {
+            size_pair(key, value, w.pixel_w, w.pixel_h);
+        } else if (k == "file" || numbered(k, "file_")) {
+            if (value.empty()) return warn(key + " names no bitmap, skipped");
+            w.files.push_back({line_, key, value});
+        } else if (k == "background_color") {
+            const auto f = split_fields(value);
+            int rgb[3] = {};
+            bool ok = f.size() == 3;
+            for (std::size_t i = 0; ok && i < 3; ++i) {
+                const auto v = whole_number(f[i]);
+                ok = v && *v >= 0 && *v <= 255;
+                if (ok) rgb[i] = *v;
+            }
+            if (!ok) return warn(key + " wants R,G,B from 0 to 255, skipped: " + value);
+            w.background_color = RGB32(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
+        } else if (k == "visible") {
+            if (value != "0" && value != "1") return warn(key + " wants 0 or 1, skipped: " + value);
+            w.visible = value == "1";
+        } else if (k == "ident") {
+            w.ident = value;
+        }
+        // Every other key (position, window_pos, zorder, texture, ...)
+        // places the window on the screen, which a picture has no use for.
+    }
+
+    void gauge_line(cfg_window& w, const std::string& key, const std::string& value, const std::string& line) {
+        const auto f = split_fields(value);
+        cfg_gauge g;
+        g.line = line_;
+        g.key = key;
+        g.text = line;
+        const std::size_t bang = f[0].find('!');
+        g.module = trim(f[0].substr(0, bang));
+        if (bang != std::string::npos) g.gauge = trim(f[0].substr(bang + 1));
+        if (g.module.empty()) return warn(key + " names no module, skipped: " + value);
+        if (f.size() < 3) return warn(key + " needs X and Y after the gauge name, skipped: " + value);
+        // An empty field is one not given: 0 for a position, the gauge's
+        // own measure for a size.
+        auto number = [&](std::size_t i, const char* what, bool size, std::optional<int>& out) {
+            if (f[i].empty()) return true;
+            const auto v = whole_number(f[i]);
+            if (!v || (size && (*v <= 0 || *v > max_side))) {
+                warn(key + ": " + what + " '" + f[i] + "' is not a whole number" +
+                     (size ? " from 1 to " + std::to_string(max_side) : std::string()) + ", skipped");
+                return false;
+            }
+            out = v;
+            return true;
+        };
+        std::optional<int> x, y;
+        if (!number(1, "X", false, x) || !number(2, "Y", false, y)) return;
+        if (f.size() > 3 && !number(3, "width", true, g.width)) return;
+        if (f.size() > 4 && !number(4, "height", true, g.height)) return;
+        g.x = x.value_or(0), g.y = y.value_or(0);
+        g.extra.assign(f.begin() + std::min<std::size_t>(5, f.size()), f.end());
+        w.gauges.push_back(std::move(g));
+    }
+
+    std::string path_;
+    std::vector<std::string>& warnings_;
+    int line_ = 0;
+    section_kind kind_ = section_kind::none;
+    std::size_t window_ = 0;
+    std::map<int, std::string> titles_;
+};
+
+}  // namespace
+
+const cfg_file* cfg_window::background_file() const {
+    const cfg_file* best = nullptr;
+    int best_size = -1;
+    for (const auto& f : files) {
+        const std::string k = lower(f.key);
+        // file= outranks every variant; among variants the largest screen.
+        const int size = k == "file" ? 1 << 30 : numbered(k, "file_").value_or(0);
+        if (size >= best_size) best = &f, best_size = size;
+    }
+    return best;
+}
+
+const cfg_window* panel_cfg::find(int number, bool vc) const {
+    for (const auto& w : windows)
+        if (w.vc == vc && w.number == number) return &w;
+    return nullptr;
+}
+
+std::string window_name(int number, bool vc) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%02d", vc ? "Vcockpit" : "Window", number);
+    return buf;
+}
+
+panel_cfg parse_panel_cfg(const std::string& text, const std::string& path, std::vector<std::string>& warnings) {
+    return reader(path, warnings).read(text);
+}
+
+panel_cfg read_panel_cfg(const std::string& path, std::vector<std::string>& warnings) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw host_error(path + ": cannot be read");
+    std::ostringstream all;
+    all << in.rdbuf();
+    if (in.bad()) throw host_error(path + ": cannot be read");
+    return parse_panel_cfg(all.str(), path, warnings);
+}
+
+}  // namespace gauge_host

@@ -1,0 +1,259 @@
+#include "panel_scene.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "errors.h"
+
+namespace gauge_host {
+
+namespace {
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+bool ends_with_ci(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && lower(s.substr(s.size() - end.size())) == end;
+}
+
+std::string full_path(const std::string& path) {
+    char buf[MAX_PATH * 4];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
+    return n && n < sizeof buf ? std::string(buf) : path;
+}
+
+std::string folder_of(const std::string& file) {
+    const std::string full = full_path(file);
+    const std::size_t cut = full.find_last_of("\\/");
+    return cut == std::string::npos ? "." : full.substr(0, cut);
+}
+
+// The gauge names a module's linkage lists, read as far as they can be:
+// the list ends at its null entry or at the first entry that cannot be
+// read.
+std::vector<std::string> gauge_names(const module_host& host) {
+    std::vector<std::string> names;
+    GAUGEHDR* const* entry = host.linkage().gauge_header_ptr;
+    for (int i = 0; i < 64 && readable(entry + i, sizeof *entry) && entry[i]; ++i) {
+        const GAUGEHDR* g = entry[i];
+        if (!readable(g, sizeof *g)) break;
+        names.push_back(g->gauge_name && readable_string(g->gauge_name) ? g->gauge_name : "");
+    }
+    return names;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (const auto& n : names) s += (s.empty() ? "" : ", ") + ("\"" + n + "\"");
+    return s.empty() ? "none" : s;
+}
+
+}  // namespace
+
+std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative) {
+    std::string at = dir;
+    while (!at.empty() && (at.back() == '\\' || at.back() == '/')) at.pop_back();
+    std::size_t start = 0;
+    bool last_is_file = false;
+    while (start <= relative.size()) {
+        const std::size_t end = std::min(relative.find_first_of("\\/", start), relative.size());
+        const std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            at += "\\..";
+            continue;
+        }
+        // A name, never a pattern.
+        if (part.find_first_of("*?") != std::string::npos) return std::nullopt;
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((at + "\\" + part).c_str(), &found);
+        if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+        FindClose(h);
+        at += "\\" + std::string(found.cFileName);
+        last_is_file = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    }
+    if (!last_is_file) return std::nullopt;
+    return full_path(at);
+}
+
+image read_bitmap_file(const std::string& path) {
+    // Windows reads every BMP variant (palettes, 16 bits, RLE, top-down)
+    // into a DIB section; the picture is then taken from it in 32 bits.
+    HBITMAP bmp = static_cast<HBITMAP>(
+        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (!bmp) throw host_error(path + ": cannot be read as a bitmap");
+    BITMAP info{};
+    GetObjectA(bmp, sizeof info, &info);
+    const int w = info.bmWidth, h = std::abs(info.bmHeight);
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        DeleteObject(bmp);
+        throw host_error(path + ": a bitmap of impossible size " + std::to_string(w) + " x " + std::to_string(h));
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top row first
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint8_t> bgra(std::size_t(w) * h * 4);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int rows = GetDIBits(dc, bmp, 0, UINT(h), bgra.data(), &bi, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    DeleteObject(bmp);
+    if (rows != h) throw host_error(path + ": cannot be read as a bitmap");
+    image out;
+    out.width = w, out.height = h, out.bits = info.bmBitsPixel;
+    out.pixels.resize(std::size_t(w) * h);
+    for (std::size_t i = 0; i < out.pixels.size(); ++i)
+        out.pixels[i] = {bgra[4 * i + 2], bgra[4 * i + 1], bgra[4 * i], 255};
+    return out;
+}
+
+panel_modules::panel_modules(const std::string& panel_cfg_path, const panel_load_options& options)
+    : panel_dir_(folder_of(panel_cfg_path)) {
+    dirs_.push_back(panel_dir_);
+    for (const auto& d : options.gauge_dirs) dirs_.push_back(d);
+}
+
+std::optional<std::string> panel_modules::beside_panel(const std::string& name) const {
+    return find_file_in(panel_dir_, name);
+}
+
+gauge_lookup panel_modules::find(const cfg_gauge& g) {
+    gauge_lookup out;
+    // As Windows finds a module named without its extension: .gau, then
+    // .dll; a name that already ends in one is tried as it stands first.
+    std::vector<std::string> names;
+    if (ends_with_ci(g.module, ".gau") || ends_with_ci(g.module, ".dll")) names.push_back(g.module);
+    names.push_back(g.module + ".gau");
+    names.push_back(g.module + ".dll");
+    for (const auto& dir : dirs_) {
+        for (const auto& name : names)
+            if (const auto found = find_file_in(dir, name)) {
+                out.file = *found;
+                break;
+            }
+        if (!out.file.empty()) break;
+    }
+    if (out.file.empty()) {
+        const std::string tried = names.size() == 3 ? names[0] : names[0] + " or " + names[1];
+        out.missing = "no module " + tried + " beside the panel" + (dirs_.size() > 1 ? " or in a --gauges folder" : "");
+        return out;
+    }
+    // The module's first gauge is loaded to learn what it holds; any other
+    // gauge it holds gets a host of its own on the same loaded module.
+    auto load = [&](std::size_t gauge) -> loaded& {
+        auto [it, fresh] = modules_.try_emplace(lower(out.file) + "!" + std::to_string(gauge));
+        if (fresh) {
+            try {
+                it->second.host = std::make_shared<module_host>(out.file, load_options{.gauge = gauge});
+            } catch (const host_error& e) {
+                it->second.error = e.what();
+            }
+        }
+        return it->second;
+    };
+    const loaded& first = load(0);
+    if (!first.host) {
+        out.missing = "not a gauge module this host can draw: " + first.error;
+        return out;
+    }
+    const auto names_in = gauge_names(*first.host);
+    std::size_t index = 0;
+    if (!g.gauge.empty()) {
+        index = names_in.size();
+        for (std::size_t i = 0; i < names_in.size(); ++i)
+            if (lower(names_in[i]) == lower(g.gauge)) {
+                index = i;
+                break;
+            }
+    }
+    if (index == names_in.size()) {
+        out.missing = "no gauge \"" + g.gauge + "\" in it (it holds " + joined(names_in) + ")";
+        return out;
+    }
+    const loaded& chosen = load(index);
+    if (!chosen.host) {
+        out.missing = "gauge \"" + names_in[index] + "\" cannot be drawn: " + chosen.error;
+        return out;
+    }
+    out.host = chosen.host;
+    return out;
+}
+
+scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_modules& modules,
+                        std::vector<std::string>& warnings) {
+    scene s;
+    s.name = window_name(window.number, window.vc);
+    s.background_color = window.background_color.value_or(0);
+    if (const cfg_file* f = window.background_file()) {
+        const std::string where = cfg.path + ":" + std::to_string(f->line) + ": ";
+        if (const auto path = modules.beside_panel(f->value)) {
+            try {
+                s.background = read_bitmap_file(*path);
+            } catch (const host_error& e) {
+                warnings.push_back(where + e.what());
+            }
+        } else {
+            warnings.push_back(where + "background " + f->value + " is not beside the panel file");
+        }
+    }
+    for (const cfg_gauge& g : window.gauges) {
+        gauge_lookup found = modules.find(g);
+        scene_gauge& sg = s.gauges.emplace_back();
+        sg.host = found.host;
+        sg.gauge_name = g.gauge;
+        sg.label = g.text;
+        sg.missing = found.missing;
+        // Without a height the gauge keeps its own aspect; without a width,
+        // its own size. A placeholder has no size of its own: it is square.
+        int own_w = placeholder_size, own_h = placeholder_size;
+        if (sg.host) own_w = sg.host->gauge_size().x, own_h = sg.host->gauge_size().y;
+        const int w = g.width.value_or(own_w);
+        const int h = g.height ? *g.height
+                      : g.width ? std::max(1, int(std::lround(double(*g.width) * own_h / own_w)))
+                                : own_h;
+        sg.box = {g.x, g.y, w, h};
+    }
+    // The window's space: size_mm; with one value the height follows the
+    // background's aspect. Without size_mm, pixel_size, then the
+    // background's own size, then whatever the gauges cover.
+    int extent_w = 1, extent_h = 1;
+    for (const auto& g : s.gauges)
+        extent_w = std::max(extent_w, g.box.x + g.box.w), extent_h = std::max(extent_h, g.box.y + g.box.h);
+    const auto aspect_height = [&](int width) -> int {
+        if (s.background) return std::max(1, int(std::lround(double(width) * s.background->height / s.background->width)));
+        if (window.pixel_w && window.pixel_h) return std::max(1, int(std::lround(double(width) * *window.pixel_h / *window.pixel_w)));
+        return extent_h;
+    };
+    if (window.size_w) {
+        s.width = *window.size_w;
+        s.height = window.size_h ? *window.size_h : aspect_height(*window.size_w);
+    } else if (window.pixel_w) {
+        s.width = *window.pixel_w;
+        s.height = window.pixel_h ? *window.pixel_h : aspect_height(*window.pixel_w);
+    } else if (s.background) {
+        s.width = s.background->width, s.height = s.background->height;
+    } else {
+        s.width = extent_w, s.height = extent_h;
+    }
+    return s;
+}
+
+scene load_panel_scene(const std::string& panel_cfg_path, int window, bool vc, const panel_load_options& options,
+                       std::vector<std::string>& warnings) {
+    const panel_cfg cfg = read_panel_cfg(panel_cfg_path, warnings);
+    const cfg_window* w = cfg.find(window, vc);
+    if (!w) throw host_error(panel_cfg_path + ": has no [" + window_name(window, vc) + "] section");
+    panel_modules modules(panel_cfg_path, options);
+    return make_window_scene(cfg, *w, modules, warnings);
+}
+
+}  // namespace gauge_host

@@ -1,0 +1,76 @@
+// From a panel.cfg window to a scene: each gauge line's module found on
+// disk as Windows finds files, loaded once per panel however many lines
+// name it, and each gauge's box worked out in the window's space.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panel_cfg.h"
+#include "scene.h"
+
+namespace gauge_host {
+
+struct panel_load_options {
+    std::vector<std::string> gauge_dirs;  // looked in after the panel's own folder
+};
+
+// What one gauge line resolved to.
+struct gauge_lookup {
+    std::string file;     // the module file, full path as named on disk; empty if none
+    std::string missing;  // why the gauge cannot be drawn; empty when it can
+    std::shared_ptr<module_host> host;
+};
+
+// The modules of one panel. A module file is loaded the first time a
+// line names it and kept until the panel goes; each gauge of it that
+// lines name has a host of its own on that one load.
+class panel_modules {
+public:
+    panel_modules(const std::string& panel_cfg_path, const panel_load_options& options);
+
+    gauge_lookup find(const cfg_gauge& g);
+    // A file named relative to the panel's folder (backgrounds), or none.
+    std::optional<std::string> beside_panel(const std::string& name) const;
+    const std::string& panel_dir() const { return panel_dir_; }
+
+private:
+    struct loaded {
+        std::shared_ptr<module_host> host;
+        std::string error;
+    };
+    std::string panel_dir_;
+    std::vector<std::string> dirs_;  // the panel's folder, then each --gauges folder
+    std::map<std::string, loaded> modules_;  // by lower-case full path and gauge number
+};
+
+// The file at relative below dir, each part matched without regard to
+// letter case (as Windows does), with its name as on disk; none where
+// some part is missing or the last part is a folder. '\' and '/' both
+// separate parts.
+std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative);
+
+// A bitmap file as a picture, every pixel opaque; throws host_error naming
+// the file.
+image read_bitmap_file(const std::string& path);
+
+// One window of a read panel as a scene, its modules taken from modules.
+// Problems that leave the window drawable (a background that is not
+// there) are warnings "file:line: ...".
+scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_modules& modules,
+                        std::vector<std::string>& warnings);
+
+// The window's scene: section [WindowNN] (window >= 0) or [VcockpitNN]
+// (vc true); modules loaded once each per panel; throws host_error for an
+// unreadable file or a window the file does not have; warnings
+// (file:line: ...) go to `warnings`.
+scene load_panel_scene(const std::string& panel_cfg, int window, bool vc, const panel_load_options&,
+                       std::vector<std::string>& warnings);
+
+// The size of a placeholder whose line gives no width.
+inline constexpr int placeholder_size = 80;
+
+}  // namespace gauge_host
