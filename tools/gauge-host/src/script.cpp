@@ -9,32 +9,10 @@
 
 #include "aircraft.h"
 #include "errors.h"
+#include "display.h"
 #include "png.h"
 
 namespace gauge_host {
-
-std::optional<long> parse_integer(const std::string& s, long lo, long hi) {
-    if (s.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(s.c_str(), &end, 0);
-    if (errno || *end || v < lo || v > hi) return std::nullopt;
-    return long(v);
-}
-
-std::optional<ID32> parse_token(const std::string& s) {
-    const auto v = parse_integer(s, 1, 0x7FFFFFFF);
-    if (!v) return std::nullopt;
-    return ID32(*v);
-}
-
-std::optional<double> parse_value(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (*end) return std::nullopt;
-    return v;
-}
 
 const char* script_help() {
     return "  set TOKEN VALUE       give a token a value (also TOKEN=VALUE)\n"
@@ -51,11 +29,21 @@ const char* script_help() {
 
 std::vector<script_command> parse_script(const std::string& text, const std::string& name) {
     std::vector<script_command> out;
-    std::istringstream lines(text);
+    if (text.size() > max_script_bytes)
+        throw host_error(name + ": " + std::to_string(text.size()) + " bytes, more than a script may hold (" +
+                         std::to_string(max_script_bytes) + ")");
+    const std::size_t bom = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    std::istringstream lines(text.substr(bom));
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
+        if (number > max_script_lines)
+            throw host_error(name + ": more than " + std::to_string(max_script_lines) + " lines");
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > max_script_line)
+            throw host_error(name + ":" + std::to_string(number) + ": a line of " + std::to_string(line.size()) +
+                             " bytes, more than " + std::to_string(max_script_line) + ": " + printable(line));
         if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
         std::istringstream words(line);
         std::vector<std::string> w;
@@ -67,7 +55,7 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
             w = {"set", w[1].substr(0, eq), w[1].substr(eq + 1)};
         }
         auto fail = [&](const std::string& why) -> void {
-            throw host_error(name + ":" + std::to_string(number) + ": " + why + ": " + line);
+            throw host_error(name + ":" + std::to_string(number) + ": " + printable(why) + ": " + printable(line));
         };
         script_command c;
         c.line = number;
@@ -144,12 +132,6 @@ namespace {
 
 const char* button_name(mouse_button b) {
     return b == mouse_button::left ? "left" : b == mouse_button::middle ? "middle" : "right";
-}
-
-std::string number(double v) {
-    std::ostringstream s;
-    s << std::setprecision(10) << v;
-    return s.str();
 }
 
 class session {
@@ -236,7 +218,7 @@ void run_script(module_host& host, const std::vector<script_command>& commands,
             } catch (const host_error& e) {
                 throw host_error(name + ":" + std::to_string(c.line) + ": " + e.what());
             }
-            out << c.line << ": rendered " << c.file << " (" << picture.width << " x "
+            out << c.line << ": rendered " << printable(c.file) << " (" << picture.width << " x "
                 << picture.height << ")\n";
             break;
         }
@@ -245,7 +227,7 @@ void run_script(module_host& host, const std::vector<script_command>& commands,
             out << c.line << ": at (" << c.point.x << ", " << c.point.y << ") cursor "
                 << cursor_name(h.cursor);
             if (h.area >= 0) out << ", mouse record " << h.area + 1;
-            if (h.has_tooltip) out << ", tooltip \"" << h.tooltip << "\"";
+            if (h.has_tooltip) out << ", tooltip \"" << printable(h.tooltip) << "\"";
             out << "\n";
             break;
         }
@@ -254,8 +236,8 @@ void run_script(module_host& host, const std::vector<script_command>& commands,
             break;
         case script_command::texts:
             for (const auto& e : host.elements())
-                if (e.header->element_type == ELEMENT_TYPE_STRING)
-                    out << c.line << ": element #" << e.number << " text \"" << e.text << "\"\n";
+                if (e.record.header.element_type == ELEMENT_TYPE_STRING)
+                    out << c.line << ": element #" << e.number << " text \"" << printable(e.text) << "\"\n";
             break;
         }
     }
