@@ -9,6 +9,7 @@
 #include "display.h"
 #include "errors.h"
 #include "file_access.h"
+#include "numbers.h"
 #include "pe_image.h"
 
 namespace gauge_host {
@@ -89,7 +90,7 @@ void check_file_rules(const std::string& path, findings& f) {
 
     if (pe->relocation_bytes == 0 || (pe->characteristics & IMAGE_FILE_RELOCS_STRIPPED))
         f.error("relocations", "no base relocations: the module loads only at its preferred address " +
-                                   std::to_string(pe->image_base));
+                                   hex(pe->image_base, 8));
 
     for (const auto& e : pe->exports) {
         const std::string name = e.name.empty() ? "ordinal " + std::to_string(e.ordinal) : printable(e.name);

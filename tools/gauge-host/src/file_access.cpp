@@ -91,8 +91,8 @@ std::string read_whole_file(const std::string& path, std::size_t max_bytes) {
     if (!GetFileSizeEx(f, &size)) size.QuadPart = 0;
     if (std::uint64_t(size.QuadPart) > max_bytes) {
         CloseHandle(f);
-        throw host_error(printable(path) + ": " + std::to_string(size.QuadPart) + " bytes, more than " +
-                         std::to_string(max_bytes) + " this host reads");
+        throw host_error(printable(path) + ": " + std::to_string(size.QuadPart) +
+                         " bytes, more than this host reads (" + std::to_string(max_bytes) + ")");
     }
     std::string out(std::size_t(size.QuadPart), '\0');
     DWORD got = 0;
