@@ -41,6 +41,9 @@ inline constexpr std::size_t max_tooltip_args = 99;
 inline constexpr UINT32 max_calibration = 4096;
 inline constexpr UINT32 max_icons = 4096;
 inline constexpr std::size_t max_name = 256;
+// Positions, offsets and mouse boxes lie within this many pixels of the
+// origin, so that no sum of them can wrap.
+inline constexpr SINT32 max_coordinate = 65536;
 // A canvas at most this many output pixels a side and in all.
 inline constexpr long long max_canvas_side = 16384;
 inline constexpr long long max_canvas_pixels = 32LL << 20;

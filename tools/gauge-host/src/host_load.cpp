@@ -294,6 +294,15 @@ void module_host::walk_elements() {
 
 void module_host::check_element(element_state& st) {
     element_record& r = st.record;
+    const auto beyond = [](PIXPOINT p) {
+        return p.x < -max_coordinate || p.x > max_coordinate || p.y < -max_coordinate || p.y > max_coordinate;
+    };
+    if (beyond(r.header.position) || beyond(r.header.offset))
+        findings_->error("element-tree", who(st) + ": position " + std::to_string(r.header.position.x) + ", " +
+                                             std::to_string(r.header.position.y) + " or offset " +
+                                             std::to_string(r.header.offset.x) + ", " +
+                                             std::to_string(r.header.offset.y) + " lies beyond " +
+                                             std::to_string(max_coordinate) + " pixels");
     switch (r.header.element_type) {
     case ELEMENT_TYPE_NEEDLE: {
         const ELEMENT_NEEDLE& n = r.needle;
@@ -358,6 +367,9 @@ void module_host::check_element(element_state& st) {
             findings_->error("string", who(st) + ": impossible text box " + std::to_string(s.box_width) + " x " +
                                            std::to_string(s.box_height) + " (1 to " +
                                            std::to_string(max_gauge_side) + " a side)");
+        if (s.font_size < -max_gauge_side || s.font_size > max_gauge_side)
+            findings_->error("string", who(st) + ": font size " + std::to_string(s.font_size) + " (at most " +
+                                           std::to_string(max_gauge_side) + ")");
         st.text_buffer = std::make_unique<guarded_text>();
         st.renderer = std::make_unique<text_renderer>();
         break;

@@ -96,6 +96,10 @@ void module_host::check_mouse_list() {
         const PIXBOX& b = r.relative_box;
         if (b.w < 0 || b.h < 0)
             findings_->error("mouse-box", record + ": box " + box_text(b) + " has a negative size");
+        else if (b.x < -max_coordinate || b.x > max_coordinate || b.y < -max_coordinate || b.y > max_coordinate ||
+                 b.w > max_coordinate || b.h > max_coordinate)
+            findings_->error("mouse-box", record + ": box " + box_text(b) + " lies beyond " +
+                                              std::to_string(max_coordinate) + " pixels");
         else if (b.x < 0 || b.y < 0 || (long long)b.x + b.w > size_.x || (long long)b.y + b.h > size_.y)
             findings_->warning("mouse-box", record + ": box " + box_text(b) + " reaches beyond the gauge's " +
                                                 std::to_string(size_.x) + " x " + std::to_string(size_.y));
