@@ -93,6 +93,7 @@ std::string changed_field(std::span<const field> fields, const void* was, const 
 }  // namespace
 
 void module_host::recheck() {
+    const probe_scope one_pass;
     auto changed = [this](const std::string& what) {
         std::string call = call_context();
         fault((call.empty() ? std::string("the module") : call) + " changed " + what);

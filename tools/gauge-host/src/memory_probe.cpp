@@ -3,14 +3,39 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace gauge_host {
+
+namespace {
+
+struct region {
+    std::uintptr_t start, end;
+};
+
+thread_local int scopes = 0;
+thread_local std::vector<region> known;  // readable, while a scope is alive
+
+bool known_readable(std::uintptr_t at, std::uintptr_t end) {
+    for (const region& r : known)
+        if (at >= r.start && end <= r.end) return true;
+    return false;
+}
+
+}  // namespace
+
+probe_scope::probe_scope() { ++scopes; }
+
+probe_scope::~probe_scope() {
+    if (--scopes == 0) known.clear();
+}
 
 bool readable(const void* p, std::size_t size) {
     if (!p) return false;
     auto at = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t end = at + size;
     if (end < at) return false;
+    if (scopes && known_readable(at, end)) return true;
     while (at < end) {
         MEMORY_BASIC_INFORMATION info;
         if (!VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info)) return false;
@@ -18,8 +43,10 @@ bool readable(const void* p, std::size_t size) {
             !(info.Protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
                               PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)))
             return false;
-        const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(info.BaseAddress) + info.RegionSize;
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(info.BaseAddress);
+        const std::uintptr_t next = base + info.RegionSize;
         if (next <= at) return false;
+        if (scopes && known.size() < 64) known.push_back({base, next});
         at = next;
     }
     return true;

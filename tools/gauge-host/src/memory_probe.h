@@ -16,6 +16,18 @@ bool readable(const void* p, std::size_t size);
 // read or does not end.
 bool readable_string(const char* s, std::size_t max = 4096);
 
+// While one is alive on this thread, readable() remembers the regions it
+// found readable, so that a pass over many records in the same pages asks
+// the system once. No module code may run while one is alive: a module
+// could change its pages' protection.
+class probe_scope {
+public:
+    probe_scope();
+    ~probe_scope();
+    probe_scope(const probe_scope&) = delete;
+    probe_scope& operator=(const probe_scope&) = delete;
+};
+
 // A copy of the string at s (without its zero), or nothing as above.
 std::optional<std::string> read_string(const char* s, std::size_t max = 4096);
 
