@@ -34,7 +34,7 @@ inline constexpr std::size_t max_script_line = 1000;
 std::vector<script_command> parse_script(const std::string& text, const std::string& name);
 
 // The commands and their arguments, for --help.
-const char* script_help();
+std::string script_help();
 
 // Runs the commands on a loaded module, printing what happens to out.
 // One frame runs before the first command, so the panel is up.
