@@ -221,7 +221,6 @@ private:
     void update_element(element_state& e);
     void draw_elements(canvas& c);
     int call_area(int area, PIXPOINT point, FLAGS32 flags);
-    std::string where(const element_state& e) const;
     std::string who(const element_state& e) const;
     [[noreturn]] void fault(const std::string& what);
 

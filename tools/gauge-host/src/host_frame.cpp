@@ -2,6 +2,7 @@
 // of the tokens, and the drawing of each element from the snapshot.
 #include <cmath>
 
+#include "display.h"
 #include "errors.h"
 #include "host.h"
 #include "rules.h"
@@ -16,6 +17,17 @@ double module_host::token(ID32 token) const {
 ERR module_host::trigger_key_event(ID32 id, UINT32 value) {
     events_.push_back({id, value});
     return 0;
+}
+
+canvas module_host::make_canvas(int scale) const {
+    const long long w = (long long)size_.x * scale, h = (long long)size_.y * scale;
+    if (scale < 1 || w > max_canvas_side || h > max_canvas_side || w * h > max_canvas_pixels)
+        throw host_error(shown_path_ + ": a " + std::to_string(size_.x) + " x " + std::to_string(size_.y) +
+                         " gauge at scale " + std::to_string(scale) + " is " + std::to_string(w) + " x " +
+                         std::to_string(h) + " output pixels, more than this host draws (at most " +
+                         std::to_string(max_canvas_side) + " a side, " + std::to_string(max_canvas_pixels >> 20) +
+                         " million pixels in all)");
+    return canvas(size_.x, size_.y, scale);
 }
 
 void module_host::fault(const std::string& what) {

@@ -39,6 +39,22 @@ std::string format_argument(const tooltip_arg& a, double v) {
 
 }  // namespace
 
+FLAGS32 single_flag(mouse_button b) {
+    switch (b) {
+    case mouse_button::right: return MOUSE_RIGHTSINGLE;
+    case mouse_button::middle: return MOUSE_MIDDLESINGLE;
+    default: return MOUSE_LEFTSINGLE;
+    }
+}
+
+FLAGS32 release_flag(mouse_button b) {
+    switch (b) {
+    case mouse_button::right: return MOUSE_RIGHTRELEASE;
+    case mouse_button::middle: return MOUSE_MIDDLERELEASE;
+    default: return MOUSE_LEFTRELEASE;
+    }
+}
+
 void module_host::read_mouse_list() {
     if (!gauge_.mouse_rect) return;
     for (std::size_t i = 0;; ++i) {
