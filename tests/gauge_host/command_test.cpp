@@ -96,6 +96,12 @@ TEST(command_line, a_module_breaking_the_rules_while_running_is_named_with_the_c
     }
 }
 
+TEST(command_line, a_mouse_function_that_moves_an_area_is_named) {
+    temp_file script("click.txt", "click 5 5\n");
+    EXPECT_PROGRAM("run " + in_quotes(fixture_path("fixture_moves_area")) + " " + in_quotes(script.path), 1, err,
+                   "fixture_moves_area.gau: mouse function of mouse record #3 changed mouse record 4's relative_box");
+}
+
 TEST(command_line, inspect_lists_a_missing_bitmap_and_still_fails) {
     const program_result r = run_program("inspect " + in_quotes(fixture_path("fixture_missing_bitmap")));
     EXPECT_EQ(r.status, 1u);
