@@ -35,7 +35,8 @@ struct temp_folder {
         return L"\\\\?\\" + w;
     }
     void make_folder(const std::string& p) {
-        ASSERT_TRUE(CreateDirectoryW(long_form(p).c_str(), nullptr)) << p;
+        // A run that stopped half way may have left it.
+        ASSERT_TRUE(CreateDirectoryW(long_form(p).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << p;
         made.push_back(long_form(p));
     }
     // A copy of a fixture module at p (UTF-8, any length).
