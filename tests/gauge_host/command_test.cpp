@@ -102,6 +102,18 @@ TEST(command_line, a_mouse_function_that_moves_an_area_is_named) {
                    "fixture_moves_area.gau: mouse function of mouse record #3 changed mouse record 4's relative_box");
 }
 
+TEST(command_line, huge_and_missing_values_never_reach_an_integer) {
+    // Token 2 feeds the icon and the tooltip's "%d" argument.
+    temp_file script("values.txt", "set 2 1e300\nhover 5 5\nset 2 -inf\nhover 5 5\nset 2 nan\nhover 5 5\nframe\n");
+    const program_result r =
+        run_program("run " + in_quotes(fixture_path("fixture_panel")) + " " + in_quotes(script.path));
+    EXPECT_EQ(r.status, 0u) << r.err;
+    for (const char* want : {"2: at (5, 5) cursor hand, mouse record 3, tooltip \"Needle 0.0, icon 2147483647\"",
+                             "4: at (5, 5) cursor hand, mouse record 3, tooltip \"Needle 0.0, icon -2147483648\"",
+                             "6: at (5, 5) cursor hand, mouse record 3, tooltip \"Needle 0.0, icon 0\""})
+        EXPECT_NE(r.out.find(want), std::string::npos) << "wanted: " << want << "\n" << r.out;
+}
+
 TEST(command_line, inspect_lists_a_missing_bitmap_and_still_fails) {
     const program_result r = run_program("inspect " + in_quotes(fixture_path("fixture_missing_bitmap")));
     EXPECT_EQ(r.status, 1u);
