@@ -14,8 +14,11 @@
 #include "frame_checks.h"
 #include "gauge_module.h"
 #include "modules.h"
-#include "pe_file.h"
+#include "pe_image.h"
 #include "version_block.h"
+
+using gauge_host::pe_export;
+using gauge_host::read_pe_file;
 
 namespace {
 

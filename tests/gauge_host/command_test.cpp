@@ -68,6 +68,52 @@ TEST(command_line, refuses_what_is_not_a_good_module_with_its_name_and_the_reaso
     }
 }
 
+TEST(command_line, a_module_breaking_the_rules_while_running_is_named_with_the_call) {
+    temp_file picture("broken.png");
+    const struct {
+        const char* fixture;
+        const char* args;
+        DWORD status;
+        std::string message;
+    } cases[] = {
+        {"fixture_grows_calibration", "", 1,
+         "fixture_grows_calibration.gau: gauge_callback PRE_DRAW changed element #2 (needle)'s nonlinearity_count "
+         "from 3 to 9"},
+        {"fixture_grows_icons", "", 1, "update of element #3 changed element #3 (icon)'s icon_count from 3 to 50"},
+        {"fixture_text_overrun", "", 1, "update of element #5 wrote past text_capacity (256 bytes)"},
+        // Far past: the page after the buffer stops it in its own call.
+        {"fixture_text_far_overrun", "", 3, "update of element #5"},
+        {"fixture_huge_gauge", "", 1, "a gauge of 5064 x 5048 pixels, more than this host draws (at most 4096 a side)"},
+        {"fixture_large_gauge", "--scale 4", 1,
+         "a 4064 x 4048 gauge at scale 4 is 16256 x 16192 output pixels, more than this host draws"},
+        {"fixture_wide_text", "--scale 2", 1, "impossible text box 16384 x 6 (1 to 4096 a side)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        EXPECT_PROGRAM("render " + in_quotes(fixture_path(c.fixture)) + " " + c.args + " -o " + in_quotes(picture.path),
+                       c.status, err, c.message);
+        EXPECT_FALSE(file_exists(picture.path));
+    }
+}
+
+TEST(command_line, a_mouse_function_that_moves_an_area_is_named) {
+    temp_file script("click.txt", "click 5 5\n");
+    EXPECT_PROGRAM("run " + in_quotes(fixture_path("fixture_moves_area")) + " " + in_quotes(script.path), 1, err,
+                   "fixture_moves_area.gau: mouse function of mouse record #3 changed mouse record 4's relative_box");
+}
+
+TEST(command_line, huge_and_missing_values_never_reach_an_integer) {
+    // Token 2 feeds the icon and the tooltip's "%d" argument.
+    temp_file script("values.txt", "set 2 1e300\nhover 5 5\nset 2 -inf\nhover 5 5\nset 2 nan\nhover 5 5\nframe\n");
+    const program_result r =
+        run_program("run " + in_quotes(fixture_path("fixture_panel")) + " " + in_quotes(script.path));
+    EXPECT_EQ(r.status, 0u) << r.err;
+    for (const char* want : {"2: at (5, 5) cursor hand, mouse record 3, tooltip \"Needle 0.0, icon 2147483647\"",
+                             "4: at (5, 5) cursor hand, mouse record 3, tooltip \"Needle 0.0, icon -2147483648\"",
+                             "6: at (5, 5) cursor hand, mouse record 3, tooltip \"Needle 0.0, icon 0\""})
+        EXPECT_NE(r.out.find(want), std::string::npos) << "wanted: " << want << "\n" << r.out;
+}
+
 TEST(command_line, inspect_lists_a_missing_bitmap_and_still_fails) {
     const program_result r = run_program("inspect " + in_quotes(fixture_path("fixture_missing_bitmap")));
     EXPECT_EQ(r.status, 1u);

@@ -56,8 +56,17 @@ struct program_result {
     std::string out, err;
 };
 
-// Runs gauge-host.exe with args, waiting at most a minute for it.
-inline program_result run_program(const std::string& args, const std::string& input = {}) {
+inline std::wstring wide(const std::string& utf8) {
+    std::wstring out(std::size_t(MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), int(out.size()));
+    if (!out.empty()) out.pop_back();
+    return out;
+}
+
+// Runs gauge-host.exe with args (UTF-8), in folder cwd when given,
+// waiting at most a minute for it.
+inline program_result run_program(const std::string& args, const std::string& input = {},
+                                  const std::string& cwd = {}) {
     program_result result;
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE out_read, out_write, err_read, err_write, in_read, in_write;
@@ -67,7 +76,7 @@ inline program_result run_program(const std::string& args, const std::string& in
     SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(err_read, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
+    STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESTDHANDLES;
     si.hStdOutput = out_write;
@@ -75,7 +84,10 @@ inline program_result run_program(const std::string& args, const std::string& in
     si.hStdInput = in_read;
     PROCESS_INFORMATION pi{};
     std::string command = "\"" + std::string(GAUGE_HOST_PROGRAM) + "\" " + args;
-    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) {
+    std::wstring wide_command = wide(command);
+    const std::wstring folder = wide(cwd);
+    if (!CreateProcessW(nullptr, wide_command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        cwd.empty() ? nullptr : folder.c_str(), &si, &pi)) {
         ADD_FAILURE() << "cannot start " << command;
         return result;
     }

@@ -1,7 +1,8 @@
 // artwork: draws every bitmap of the gauges and writes them as BMP files.
 //
 //   artwork OUT_ROOT          write gauges/*/res/*.bmp below OUT_ROOT
-//   artwork --png DIR         also (or only, without OUT_ROOT) write previews
+//   artwork --png DIR         also (or only, without OUT_ROOT) write each bitmap
+//                             enlarged; the gauges whole are drawn by gauge-host
 //   artwork --self-check      check the colour and layout rules
 #include "artwork.h"
 #include "bmp.h"

@@ -6,6 +6,10 @@
 #include <sstream>
 
 #include "aircraft.h"
+#include "check.h"
+#include "display.h"
+#include "file_access.h"
+#include "numbers.h"
 #include "errors.h"
 #include "host.h"
 #include "inspect.h"
@@ -33,6 +37,8 @@ const char* const main_help =
     "                        draw one frame into a PNG\n"
     "  run MODULE SCRIPT     drive the gauge from a script (- reads standard input)\n"
     "  inspect MODULE        print the module's records\n"
+    "  check [--json] MODULE...\n"
+    "                        report every departure from the host interface\n"
     "  panel list|render|run PANEL.cfg ...\n"
     "                        list, draw or drive the windows of an aircraft's panel\n"
     "\n"
@@ -72,6 +78,23 @@ const char* const inspect_help =
     "out, mouse list and bitmaps. A bitmap that cannot be found is listed as\n"
     "MISSING and makes the exit status 1.\n";
 
+std::string check_help() {
+    return "usage: gauge-host check [--json] MODULE...\n"
+           "\n"
+           "Loads each MODULE and applies every rule of the host interface, calling\n"
+           "its callbacks with a sweep of values (0, +-1, fractions, huge, +-infinity,\n"
+           "NaN) and every mouse flag. Prints one line per finding,\n"
+           "  FILE: error|warning: RULE: detail\n"
+           "then a summary; --json prints one JSON document instead. Exit status 0\n"
+           "when no module has an error, 1 otherwise, 2 for a misused command line.\n"
+           "\n"
+           "rules:\n" +
+           check_rules_help() +
+           "\nAn exit handler that module code registers at run time, outside a static\n"
+           "constructor, cannot be seen in the file; static-init says so where it\n"
+           "cannot tell at all.\n";
+}
+
 bool wants_help(const std::vector<std::string>& args) {
     for (const auto& a : args)
         if (a == "--help" || a == "-h") return true;
@@ -93,21 +116,22 @@ int render(const std::vector<std::string>& args, std::ostream& out) {
             const auto eq = s.find('=');
             const auto t = eq == std::string::npos ? std::nullopt : parse_token(s.substr(0, eq));
             const auto v = eq == std::string::npos ? std::nullopt : parse_value(s.substr(eq + 1));
-            if (!t || !v) throw usage_error("--set " + s + ": expected TOKEN=VALUE, e.g. 107=90");
+            if (!t || !v) throw usage_error("--set " + printable(s) + ": expected TOKEN=VALUE, e.g. 107=90");
             sets.emplace_back(*t, *v);
         } else if (a == "--scale") {
             const std::string s = value("N");
             const auto n = parse_integer(s, 1, 16);
-            if (!n) throw usage_error("--scale " + s + ": expected a whole number from 1 to 16");
+            if (!n) throw usage_error("--scale " + printable(s) + ": expected a whole number from 1 to 16");
             scale = int(*n);
         } else if (a == "-o" || a == "--output") {
             output = value("FILE.png");
+            if (output->empty()) throw usage_error(a + " needs a file name, not an empty one");
         } else if (!a.empty() && a[0] == '-') {
-            throw usage_error("unknown option " + a);
+            throw usage_error("unknown option " + printable(a));
         } else if (!module) {
             module = a;
         } else {
-            throw usage_error("one MODULE only; unexpected " + a);
+            throw usage_error("one MODULE only; unexpected " + printable(a));
         }
     }
     if (!module) throw usage_error("MODULE missing");
@@ -117,25 +141,22 @@ int render(const std::vector<std::string>& args, std::ostream& out) {
     canvas c = host.make_canvas(scale);
     host.frame(c);
     write_png(c, *output);
-    out << *output << ": " << c.width << " x " << c.height << "\n";
+    out << printable(*output) << ": " << c.width << " x " << c.height << "\n";
     return 0;
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 2) throw usage_error("expected MODULE SCRIPT");
+    const std::string name = args[1] == "-" ? "(standard input)" : printable(args[1]);
     std::string text;
     if (args[1] == "-") {
-        std::ostringstream all;
-        all << std::cin.rdbuf();
-        text = all.str();
+        // Read a little past the limit, so that parse_script refuses it.
+        std::vector<char> buf(max_script_bytes + 2);
+        std::cin.read(buf.data(), std::streamsize(buf.size()));
+        text.assign(buf.data(), std::size_t(std::cin.gcount()));
     } else {
-        std::ifstream in(args[1], std::ios::binary);
-        if (!in) throw host_error(args[1] + ": cannot be read");
-        std::ostringstream all;
-        all << in.rdbuf();
-        text = all.str();
+        text = read_whole_file(args[1], max_script_bytes);
     }
-    const std::string name = args[1] == "-" ? "(standard input)" : args[1];
     // The whole script is checked before the module is even loaded.
     const auto commands = parse_script(text, name);
     module_host host(args[0]);
@@ -150,11 +171,25 @@ int inspect(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     int status = 0;
     for (const auto& b : host.bitmaps())
         if (!b.found) {
-            err << "gauge-host: " << host.path() << ": bitmap 0x" << std::hex << std::uppercase
-                << b.id << std::dec << " (" << b.id << ", " << b.role << ") " << b.problem << "\n";
+            err << "gauge-host: " << host.path() << ": bitmap " << hex(std::uint32_t(b.id)) << " (" << b.id << ", "
+                << b.role << ") " << b.problem << "\n";
             status = 1;
         }
     return status;
+}
+
+int check(const std::vector<std::string>& args, std::ostream& out) {
+    bool json = false;
+    std::vector<std::string> modules;
+    for (const auto& a : args) {
+        if (a == "--json") json = true;
+        else if (!a.empty() && a[0] == '-') throw usage_error("unknown option " + printable(a));
+        else modules.push_back(a);
+    }
+    if (modules.empty()) throw usage_error("MODULE missing");
+    std::vector<findings> results;
+    for (const auto& m : modules) results.push_back(check_module(m));
+    return report_checks(results, json, out);
 }
 
 }  // namespace
@@ -184,17 +219,24 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             if (wants_help(rest)) return out << inspect_help, 0;
             return inspect(rest, out, err);
         }
-        err << "gauge-host: unknown command '" << command << "'\n\n" << main_help;
+        if (command == "check") {
+            if (wants_help(rest)) return out << check_help(), 0;
+            return check(rest, out);
+        }
+        err << "gauge-host: unknown command '" << printable(command) << "'\n\n" << main_help;
         return 2;
     } catch (const usage_error& e) {
-        err << "gauge-host " << command << ": " << e.what() << "\n(gauge-host " << command
+        err << "gauge-host " << printable(command) << ": " << printable(e.what(), 1000) << "\n(gauge-host " << command
             << " --help tells how)\n";
         return 2;
     } catch (const host_error& e) {
-        err << "gauge-host: " << e.what() << "\n";
+        err << "gauge-host: " << printable(e.what(), 1000) << "\n";
+        return 1;
+    } catch (const std::bad_alloc&) {
+        err << "gauge-host: out of memory\n";
         return 1;
     } catch (const std::exception& e) {
-        err << "gauge-host: " << e.what() << "\n";
+        err << "gauge-host: " << printable(e.what(), 1000) << "\n";
         return 1;
     }
 }

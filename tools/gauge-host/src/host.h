@@ -1,6 +1,12 @@
 // A gauge module loaded and driven as a panel host drives it: the load
 // checks, the host's own PANELS, the gauge's life from PRE_QUERY to
 // POST_KILL, the element update and drawing of each frame, and the mouse.
+//
+// The host never trusts module memory: every record, list and string it
+// uses is read once, checked and copied into its snapshot of the gauge,
+// and drawing and the mouse work from that copy. After every call into the
+// module the records are compared with the snapshot again, and a change
+// the interface does not allow is reported against the call that made it.
 #pragma once
 
 #include <windows.h>
@@ -12,14 +18,37 @@
 #include <vector>
 
 #include "base_layer.h"
+#include "call_guard.h"
 #include "canvas.h"
+#include "findings.h"
 #include "gauges.h"
+#include "guarded_text.h"
+#include "memory_probe.h"
+#include "names.h"
 #include "text.h"
 
 namespace gauge_host {
 
 // The host's own table version, handed to every module it binds.
 inline constexpr UINT32 host_panels_version = 0x0800;
+
+// Limits on what a module may declare, each reported by name.
+inline constexpr int max_gauge_side = 4096;
+inline constexpr std::size_t max_elements = 4096;
+inline constexpr std::size_t max_next = 1024;
+inline constexpr std::size_t max_mouse_records = 4096;
+inline constexpr std::size_t max_imports = 256;
+inline constexpr std::size_t max_gauges = 256;
+inline constexpr std::size_t max_tooltip_args = 99;
+inline constexpr UINT32 max_calibration = 4096;
+inline constexpr UINT32 max_icons = 4096;
+inline constexpr std::size_t max_name = 256;
+// Positions, offsets and mouse boxes lie within this many pixels of the
+// origin, so that no sum of them can wrap.
+inline constexpr SINT32 max_coordinate = 65536;
+// A canvas at most this many output pixels a side and in all.
+inline constexpr long long max_canvas_side = 16384;
+inline constexpr long long max_canvas_pixels = 32LL << 20;
 
 struct raised_event {
     ID32 id;
@@ -30,15 +59,31 @@ enum class mouse_button { left, middle, right };
 FLAGS32 single_flag(mouse_button b);
 FLAGS32 release_flag(mouse_button b);
 
-// What the host knows of one element beside its record.
+// Any element record, as copied from the module.
+union element_record {
+    ELEMENT_HEADER header;
+    ELEMENT_STATIC_IMAGE static_image;
+    ELEMENT_NEEDLE needle;
+    ELEMENT_STRING string;
+    ELEMENT_ICON icon;
+    ELEMENT_MOVING_IMAGE moving_image;
+};
+
+// What the host knows of one element.
 struct element_state {
-    ELEMENT_HEADER* header = nullptr;
+    ELEMENT_HEADER* header = nullptr;  // the module's record, handed to its callbacks
+    element_record record{};           // the record as read at load
+    std::size_t record_size = 0;
+    std::vector<ELEMENT_HEADER*> next;          // its next_elements, as read
+    std::vector<NONLINEARITY> calibration;      // needle: with the host's degrees
+    std::string font_name;                      // string: as read
     int number = 0;  // 1-based, in tree order
     int depth = 0;
+    FLAGS32 image_flags = 0;  // as the last update left them
     double value_x = 0;  // needle or icon value, or the strip's x value
     double value_y = 0;
-    std::vector<char> text_buffer;  // string elements: the module writes here
-    std::string text;               // what it wrote, as drawn
+    std::unique_ptr<guarded_text> text_buffer;  // string elements: the module writes here
+    std::string text;                           // what it wrote, as drawn
     std::vector<const image*> images;  // icon images, strip then window, or the one bitmap
     std::unique_ptr<text_renderer> renderer;
 };
@@ -52,13 +97,32 @@ struct bitmap_entry {
     image picture;
 };
 
+// One tooltip argument as read.
+struct tooltip_arg {
+    ID32 token = 0;
+    const char* format_address = nullptr;
+    std::string format;
+    bool readable = false;
+};
+
+// A mouse record as read, with its tooltip.
+struct mouse_record {
+    MOUSERECT record{};
+    std::string tooltip_text;  // USER records
+    bool has_tooltip_text = false;
+    std::vector<tooltip_arg> tooltip_args;
+};
+
 struct load_options {
     // inspect shows a module whose bitmaps are missing; render and run
     // refuse it.
     bool require_bitmaps = true;
-    // Which gauge of the module's list (0: the first), for a module that
-    // holds several.
+    // Which gauge of the module's null-ended list (0: the first), for a
+    // module that holds several.
     std::size_t gauge = 0;
+    // check lists every finding instead of stopping at the first error,
+    // and then does not run the gauge's life.
+    findings* collect = nullptr;
 };
 
 class module_host {
@@ -69,13 +133,21 @@ public:
     module_host& operator=(const module_host&) = delete;
 
     // PRE_KILL, POST_KILL, module_deinit and FreeLibrary; idempotent.
-    void unload();
+    // After a fault in the module only FreeLibrary.
+    void unload() noexcept;
 
-    const std::string& path() const { return path_; }
+    // The path as the user gave it, fit for messages.
+    const std::string& path() const { return shown_path_; }
     HMODULE handle() const { return handle_; }
-    GAUGESLINKAGE& linkage() const { return *linkage_; }
+    const GAUGESLINKAGE& linkage() const { return linkage_; }
     GAUGESIMPORT* import_table() const { return imports_; }
-    GAUGEHDR& gauge() const { return *gauge_; }
+    const GAUGEHDR& gauge() const { return gauge_; }
+    const GAUGEHDR* gauge_address() const { return gauge_address_; }
+    const std::string& gauge_name() const { return gauge_name_; }
+    // How many gauges the module's null-ended header list holds, and
+    // their names as read at load ("" where a name cannot be read).
+    std::size_t gauge_count() const { return gauge_count_; }
+    const std::vector<std::string>& gauge_names() const { return gauge_names_; }
     const PANELS& panels() const;
     // The background's size: the root element's bitmap, else what the
     // elements cover from the origin.
@@ -88,13 +160,15 @@ public:
     // One whole frame: PRE_UPDATE, element update, POST_UPDATE,
     // PRE_GENERATE, POST_GENERATE, PRE_DRAW, drawing into c, POST_DRAW.
     void frame(canvas& c);
-    // A canvas of the gauge's size at scale.
-    canvas make_canvas(int scale) const { return canvas(size_.x, size_.y, scale); }
+    // A canvas of the gauge's size at scale, refused beyond the caps.
+    canvas make_canvas(int scale) const;
     // Draws one element as the frame does, from its last update.
     void draw_element(const element_state& e, canvas& c);
     std::vector<element_state>& elements() { return elements_; }
+    const std::vector<element_state>& elements() const { return elements_; }
     const std::vector<bitmap_entry>& bitmaps() const { return bitmaps_; }
     std::span<const MOUSERECT> mouse_list() const { return mouse_list_; }
+    const std::vector<mouse_record>& mouse_records() const { return mouse_records_; }
     std::string mouse_tooltip(std::size_t user_record) const;
 
     // Events raised through trigger_key_event or a mouse record's
@@ -124,55 +198,69 @@ public:
     // Called by the host's PANELS table.
     ERR trigger_key_event(ID32 id, UINT32 value);
 
+    // Compares the module's records with the snapshot; a change is a
+    // host_error naming the call that was running. Run after every call.
+    void recheck();
+
+    // Runs the lifecycle from PRE_QUERY: module_init and the start codes.
+    // The constructor does this unless collecting findings.
+    void start();
+    // Writes the host's PANELS into the module's ImportTable.
+    void bind_panels();
+    // After a check that drove the module itself: unload only frees it.
+    void mark_faulted() { faulted_ = true; }
+    // The lifecycle code through the gauge's callback, if it has one.
+    void service(SINT32 code);
+    // The element update of one frame, without the lifecycle codes.
+    void update_elements();
+
 private:
-    void check_file() const;
+    void check_file();
+    void load_library();
     void find_records();
     void walk_elements();
     void check_element(element_state& e);
     void load_bitmaps();
     const image* need_bitmap(SINT32 id, const std::string& role);
+    void work_out_size();
+    void check_boxes();
+    void read_mouse_list();
     void check_mouse_list();
     void work_out_calibration();
-    void service(SINT32 code);
-    void update_elements();
+    void update_element(element_state& e);
     void draw_elements(canvas& c);
     int call_area(int area, PIXPOINT point, FLAGS32 flags);
-    std::string where(const element_state& e) const;
+    std::string who(const element_state& e) const;
+    [[noreturn]] void fault(const std::string& what);
 
-    std::string path_;
+    std::string path_;        // as given, for the file system
+    std::string shown_path_;  // as given, made printable
     load_options options_;
+    std::unique_ptr<findings> own_findings_;
+    findings* findings_ = nullptr;
     HMODULE handle_ = nullptr;
-    GAUGESLINKAGE* linkage_ = nullptr;
+    GAUGESLINKAGE* linkage_address_ = nullptr;
+    GAUGESLINKAGE linkage_{};
     GAUGESIMPORT* imports_ = nullptr;
-    GAUGEHDR* gauge_ = nullptr;
+    GAUGEHDR* gauge_address_ = nullptr;
+    GAUGEHDR gauge_{};
+    std::size_t gauge_count_ = 0;
+    std::vector<GAUGEHDR*> gauge_list_;
+    std::vector<std::string> gauge_names_;
+    ELEMENT_HEADER* root_ = nullptr;
+    std::string gauge_name_;
     bool initialised_ = false;  // module_init has run
     bool gauge_alive_ = false;  // PRE_QUERY has been sent, PRE_KILL not yet
+    bool faulted_ = false;      // the module broke a rule while running
     PIXPOINT size_{0, 0};
     std::map<ID32, double> tokens_;
     std::vector<element_state> elements_;
     std::vector<bitmap_entry> bitmaps_;
     std::vector<MOUSERECT> mouse_list_;  // a copy up to EOL, for the rules
+    std::vector<mouse_record> mouse_records_;
     std::vector<raised_event> events_;
     base_layer base_;
     std::vector<base_item> base_items_;
 };
-
-// What a call into the module is doing, for the crash report: a fixed
-// text and, where not 0, the element or mouse record number. Cheap, as it
-// is set for every callback of every frame.
-void set_call_context(const char* what, int number = 0);
-std::string call_context();
-
-const char* element_type_name(UINT32 type);
-const char* cursor_name(UINT32 cursor);
-const char* rect_type_name(UINT32 type);
-const char* service_name(SINT32 code);
-
-// Whether size bytes at p can be read: module records are trusted only
-// after this, so that a broken pointer is a message, not a crash.
-bool readable(const void* p, std::size_t size);
-// A zero-ended string of at most max bytes, or nothing where it cannot be
-// read or does not end.
-bool readable_string(const char* s, std::size_t max = 4096);
 
 }  // namespace gauge_host

@@ -5,18 +5,15 @@
 #include <ostream>
 #include <sstream>
 
+#include "display.h"
+#include "names.h"
+#include "numbers.h"
 #include "rules.h"
 #include "text.h"
 
 namespace gauge_host {
 
 namespace {
-
-std::string hex(std::uint32_t v, int digits = 0) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%0*X", digits, unsigned(v));
-    return buf;
-}
 
 std::string ptr(const void* p) {
     if (!p) return "null";
@@ -27,8 +24,9 @@ std::string ptr(const void* p) {
 
 std::string str(const char* s) {
     if (!s) return "null";
-    if (!readable_string(s)) return "(unreadable)";
-    return "\"" + std::string(s) + "\"";
+    const auto text = read_string(s);
+    if (!text) return "(unreadable)";
+    return "\"" + printable(*text) + "\"";
 }
 
 std::string pt(PIXPOINT p) { return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")"; }
@@ -39,44 +37,19 @@ std::string box(const PIXBOX& b) {
            std::to_string(b.h);
 }
 
-std::string num(double v) {
-    std::ostringstream s;
-    s << std::setprecision(10) << v;
-    return s.str();
-}
-
 std::string image_flags(FLAGS32 f) {
-    std::string s = hex(f, 2);
-    std::string names;
-    auto add = [&](FLAGS32 bit, const char* name) {
-        if (f & bit) names += (names.empty() ? "" : " | ") + std::string(name);
-    };
-    add(IMAGE_USE_TRANSPARENCY, "TRANSPARENCY");
-    add(IMAGE_USE_ERASE, "ERASE");
-    add(IMAGE_USE_BRIGHT, "BRIGHT");
-    add(IMAGE_BILINEAR_COLOR, "BILINEAR_COLOR");
-    return names.empty() ? s : s + " (" + names + ")";
+    const std::string names = flag_names(image_flag_names, f);
+    return names.empty() ? hex(f, 2) : hex(f, 2) + " (" + names + ")";
 }
 
 std::string mouse_flags(FLAGS32 f) {
-    std::string names;
-    auto add = [&](FLAGS32 bit, const char* name) {
-        if (f & bit) names += (names.empty() ? "" : " | ") + std::string(name);
-    };
-    add(MOUSE_RIGHTSINGLE, "RIGHTSINGLE");
-    add(MOUSE_MIDDLESINGLE, "MIDDLESINGLE");
-    add(MOUSE_LEFTSINGLE, "LEFTSINGLE");
-    add(MOUSE_MOVE, "MOVE");
-    add(MOUSE_DOWN_REPEAT, "DOWN_REPEAT");
-    add(MOUSE_RIGHTRELEASE, "RIGHTRELEASE");
-    add(MOUSE_MIDDLERELEASE, "MIDDLERELEASE");
-    add(MOUSE_LEFTRELEASE, "LEFTRELEASE");
+    const std::string names = flag_names(mouse_flag_names, f);
     return names.empty() ? hex(f, 8) : hex(f, 8) + " " + names;
 }
 
 std::string var(const MODULE_VAR& v) {
     return v.id ? "token " + std::to_string(v.id) + " (binding " + std::to_string(v.binding) +
-                      ", value " + num(v.value) + ")"
+                      ", value " + number(v.value) + ")"
                 : "none";
 }
 
@@ -118,7 +91,7 @@ void print_inspection(module_host& host, std::ostream& out) {
 
     out << "\nImportTable\n";
     int n = 0;
-    for (const IMPORT_ENTRY* e = &host.import_table()->panels;; ++e, ++n) {
+    for (const IMPORT_ENTRY* e = &host.import_table()->panels; readable(e, sizeof *e); ++e, ++n) {
         std::string what = e->id == 0 ? "end" : e->id == IMPORT_ID_PANELS ? "PANELS" : "unknown to this host";
         std::string bound = e->ptr == &host.panels() ? " -> this host's PANELS" : " -> " + ptr(e->ptr);
         field(out, ("entry " + std::to_string(n + 1)).c_str(),
@@ -129,7 +102,7 @@ void print_inspection(module_host& host, std::ostream& out) {
     const GAUGEHDR& g = host.gauge();
     out << "\nGauge header\n";
     field(out, "gauge_header_version", std::to_string(g.gauge_header_version) + " (GAUGE_HEADER_VERSION)");
-    field(out, "gauge_name", str(g.gauge_name));
+    field(out, "gauge_name", g.gauge_name ? "\"" + printable(host.gauge_name()) + "\"" : "null");
     field(out, "elements_list", ptr(g.elements_list));
     const struct {
         const char* name;
@@ -150,24 +123,23 @@ void print_inspection(module_host& host, std::ostream& out) {
 
     out << "\nElements, in drawing order\n";
     for (const auto& e : host.elements()) {
-        const ELEMENT_HEADER& h = *e.header;
+        const ELEMENT_HEADER& h = e.record.header;
         out << "  #" << e.number << std::string(std::size_t(2 * e.depth + 1), ' ')
-            << element_type_name(h.element_type) << " at " << ptr(&h) << "\n";
+            << element_type_name(h.element_type) << " at " << ptr(e.header) << "\n";
         field(out, "element_type", std::to_string(h.element_type));
         field(out, "resource_id", h.resource_id < 0 ? std::to_string(h.resource_id)
                                                    : hex(std::uint32_t(h.resource_id)));
         field(out, "position", pt(h.position));
         field(out, "offset", pt(h.offset));
         field(out, "previous_position", pt(h.previous_position));
-        field(out, "gauge", ptr(h.gauge) + (h.gauge == &host.gauge() ? " (this gauge)" : " (another!)"));
+        field(out, "gauge", ptr(h.gauge) + (h.gauge == host.gauge_address() ? " (this gauge)" : " (another!)"));
         field(out, "previous_element", ptr(h.previous_element));
         std::string next = "none";
-        if (h.next_elements) {
+        if (!e.next.empty()) {
             next.clear();
-            for (int i = 0; h.next_elements[i]; ++i)
+            for (const ELEMENT_HEADER* n : e.next)
                 for (const auto& other : host.elements())
-                    if (other.header == h.next_elements[i])
-                        next += (next.empty() ? "#" : ", #") + std::to_string(other.number);
+                    if (other.header == n) next += (next.empty() ? "#" : ", #") + std::to_string(other.number);
         }
         field(out, "next_elements", next);
         field(out, "failure", failures(h.failure));
@@ -176,22 +148,22 @@ void print_inspection(module_host& host, std::ostream& out) {
         field(out, "reserved", std::to_string(h.reserved));
         switch (h.element_type) {
         case ELEMENT_TYPE_NEEDLE: {
-            const auto& nd = reinterpret_cast<const ELEMENT_NEEDLE&>(h);
+            const auto& nd = e.record.needle;
             field(out, "source_var", var(nd.source_var));
             field(out, "update_cb", ptr(reinterpret_cast<const void*>(nd.update_cb)));
             field(out, "nonlinearity", ptr(nd.nonlinearity) + ", " + std::to_string(nd.nonlinearity_count) + " entries");
             out << "      calibration         point        value        degrees (the host's)\n";
-            for (UINT32 i = 0; i < nd.nonlinearity_count; ++i) {
-                const NONLINEARITY& c = nd.nonlinearity[i];
+            for (std::size_t i = 0; i < e.calibration.size(); ++i) {
+                const NONLINEARITY& c = e.calibration[i];
                 char row[160];
                 std::snprintf(row, sizeof row, "        %-18u%-13s%-13s%.2f\n", unsigned(i + 1),
-                              pt(c.point).c_str(), num(c.value).c_str(), c.degrees);
+                              pt(c.point).c_str(), number(c.value).c_str(), c.degrees);
                 out << row;
             }
             break;
         }
         case ELEMENT_TYPE_STRING: {
-            const auto& s = reinterpret_cast<const ELEMENT_STRING&>(h);
+            const auto& s = e.record.string;
             for (int i = 0; i < 3; ++i)
                 field(out, ("source_var[" + std::to_string(i) + "]").c_str(), var(s.source_var[i]));
             field(out, "box", std::to_string(s.box_width) + " x " + std::to_string(s.box_height));
@@ -199,7 +171,7 @@ void print_inspection(module_host& host, std::ostream& out) {
             field(out, "fore_color", colour(s.fore_color));
             field(out, "back_color", colour(s.back_color));
             field(out, "highlight_color", colour(s.highlight_color));
-            field(out, "font_name", str(s.font_name) + ", drawn with \"" + resolved_font_face(s) + "\"");
+            field(out, "font_name", (s.font_name ? "\"" + printable(e.font_name) + "\"" : "null") + ", drawn with \"" + resolved_font_face(s) + "\"");
             field(out, "font_weight", std::to_string(s.font_weight));
             field(out, "font_charset", std::to_string(s.font_charset));
             field(out, "font_size", std::to_string(s.font_size) + " (cell height asked: " +
@@ -209,22 +181,22 @@ void print_inspection(module_host& host, std::ostream& out) {
             break;
         }
         case ELEMENT_TYPE_ICON: {
-            const auto& ic = reinterpret_cast<const ELEMENT_ICON&>(h);
+            const auto& ic = e.record.icon;
             field(out, "source_var", var(ic.source_var));
             field(out, "update_cb", ptr(reinterpret_cast<const void*>(ic.update_cb)));
             field(out, "switch_type", std::to_string(ic.switch_type) +
                                           (ic.switch_type == ICON_SWITCH_TYPE_SELECT ? " (select)" : ""));
             field(out, "icon_count", std::to_string(ic.icon_count));
-            field(out, "scale, offset", num(ic.scale) + ", " + num(ic.offset));
+            field(out, "scale, offset", number(ic.scale) + ", " + number(ic.offset));
             break;
         }
         case ELEMENT_TYPE_MOVING_IMAGE: {
-            const auto& m = reinterpret_cast<const ELEMENT_MOVING_IMAGE&>(h);
+            const auto& m = e.record.moving_image;
             field(out, "source_var_x", var(m.source_var_x));
-            field(out, "x_range", num(m.x_range[0]) + " .. " + num(m.x_range[1]));
+            field(out, "x_range", number(m.x_range[0]) + " .. " + number(m.x_range[1]));
             field(out, "update_x_cb", ptr(reinterpret_cast<const void*>(m.update_x_cb)));
             field(out, "source_var_y", var(m.source_var_y));
-            field(out, "y_range", num(m.y_range[0]) + " .. " + num(m.y_range[1]));
+            field(out, "y_range", number(m.y_range[0]) + " .. " + number(m.y_range[1]));
             field(out, "update_y_cb", ptr(reinterpret_cast<const void*>(m.update_y_cb)));
             if (e.images.size() == 2 && e.images[0] && e.images[1])
                 field(out, "travel", std::to_string(e.images[0]->width - e.images[1]->width) + " x " +
@@ -251,7 +223,10 @@ void print_inspection(module_host& host, std::ostream& out) {
         if (r.event_id) out << "  event " << r.event_id;
         if (r.mouse_function) out << "  function " << ptr(reinterpret_cast<const void*>(r.mouse_function));
         if (r.rect_type == MOUSE_RECT_USER)
-            out << "  tooltip " << str(r.tooltip_text) << " shown as \"" << host.mouse_tooltip(i) << "\"";
+            out << "  tooltip "
+                << (host.mouse_records()[i].has_tooltip_text ? "\"" + printable(host.mouse_records()[i].tooltip_text) + "\""
+                                                             : std::string(r.tooltip_text ? "(unreadable)" : "null"))
+                << " shown as \"" << printable(host.mouse_tooltip(i)) << "\"";
         out << "\n";
         if (r.rect_type == MOUSE_RECT_PARENT) ++depth;
     }

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "cli.h"
+#include "file_access.h"
 #include "host.h"
 
 namespace {
@@ -26,10 +27,11 @@ LONG WINAPI report_crash(EXCEPTION_POINTERS* info) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     SetUnhandledExceptionFilter(report_crash);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // The arguments as typed, in UTF-8, whatever the console's code page.
+    const std::vector<std::string> args = gauge_host::utf8_arguments();
     const int status = gauge_host::run_command_line(args, std::cout, std::cerr);
     std::cout.flush();
     return status;

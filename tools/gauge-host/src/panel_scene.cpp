@@ -33,20 +33,6 @@ std::string folder_of(const std::string& file) {
     return cut == std::string::npos ? "." : full.substr(0, cut);
 }
 
-// The gauge names a module's linkage lists, read as far as they can be:
-// the list ends at its null entry or at the first entry that cannot be
-// read.
-std::vector<std::string> gauge_names(const module_host& host) {
-    std::vector<std::string> names;
-    GAUGEHDR* const* entry = host.linkage().gauge_header_ptr;
-    for (int i = 0; i < 64 && readable(entry + i, sizeof *entry) && entry[i]; ++i) {
-        const GAUGEHDR* g = entry[i];
-        if (!readable(g, sizeof *g)) break;
-        names.push_back(g->gauge_name && readable_string(g->gauge_name) ? g->gauge_name : "");
-    }
-    return names;
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string s;
     for (const auto& n : names) s += (s.empty() ? "" : ", ") + ("\"" + n + "\"");
@@ -165,7 +151,7 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
         out.missing = "not a gauge module this host can draw: " + first.error;
         return out;
     }
-    const auto names_in = gauge_names(*first.host);
+    const auto& names_in = first.host->gauge_names();
     std::size_t index = 0;
     if (!g.gauge.empty()) {
         index = names_in.size();

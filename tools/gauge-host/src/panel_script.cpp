@@ -9,6 +9,7 @@
 #include "aircraft.h"
 #include "compose.h"
 #include "errors.h"
+#include "numbers.h"
 #include "png.h"
 
 namespace gauge_host {
@@ -17,12 +18,6 @@ namespace {
 
 const char* button_name(mouse_button b) {
     return b == mouse_button::left ? "left" : b == mouse_button::middle ? "middle" : "right";
-}
-
-std::string number(double v) {
-    std::ostringstream s;
-    s << std::setprecision(10) << v;
-    return s.str();
 }
 
 // A gauge as the user wrote it, without its position: "gauge00=Aquilo!Aquilo".

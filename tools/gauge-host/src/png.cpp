@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "errors.h"
+#include "file_access.h"
 
 namespace gauge_host {
 
@@ -85,12 +86,6 @@ std::vector<unsigned char> encode_png(const canvas& c) {
     return out;
 }
 
-void write_png(const canvas& c, const std::string& path) {
-    const auto bytes = encode_png(c);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) throw host_error(path + ": cannot open for writing");
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !ok) throw host_error(path + ": write failed");
-}
+void write_png(const canvas& c, const std::string& path) { write_file_replacing(path, encode_png(c)); }
 
 }  // namespace gauge_host

@@ -11,7 +11,8 @@ namespace gauge_host {
 
 std::vector<unsigned char> encode_png(const canvas& c);
 
-// Throws host_error naming the file when it cannot be written.
+// Throws host_error naming the file when it cannot be written, and then
+// leaves no file behind.
 void write_png(const canvas& c, const std::string& path);
 
 }  // namespace gauge_host

@@ -37,9 +37,9 @@ double needle_angle(std::span<const NONLINEARITY> table, double value) {
 
 double strip_offset(double value, const FLOAT64 (&range)[2], int strip_extent, int window_extent) {
     const double span = range[1] - range[0];
-    if (span == 0 || std::isnan(value)) return 0.0;
+    if (span == 0 || !std::isfinite(span) || std::isnan(value)) return 0.0;
     double f = (value - range[0]) / span;
-    if (f < 0) f = 0;
+    if (std::isnan(f) || f < 0) f = 0;
     if (f > 1) f = 1;
     return f * double(strip_extent - window_extent);
 }
@@ -53,8 +53,9 @@ UINT32 icon_index(double value, UINT32 icon_count) {
 bool box_holds(const PIXBOX& box, PIXPOINT point, PIXPOINT gauge_size) {
     if (box.x == 0 && box.y == 0 && box.w == 0 && box.h == 0)
         return point.x >= 0 && point.y >= 0 && point.x < gauge_size.x && point.y < gauge_size.y;
-    return point.x >= box.x && point.x < box.x + box.w && point.y >= box.y &&
-           point.y < box.y + box.h;
+    // Wide arithmetic: a box near the end of the integers must not wrap.
+    return point.x >= box.x && point.x < (long long)box.x + box.w && point.y >= box.y &&
+           point.y < (long long)box.y + box.h;
 }
 
 int hit_test(std::span<const MOUSERECT> list, PIXPOINT point, FLAGS32 button, PIXPOINT gauge_size) {

@@ -1,65 +1,98 @@
 #include "script.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <iomanip>
 #include <ostream>
 #include <sstream>
 
 #include "aircraft.h"
 #include "errors.h"
+#include "display.h"
 #include "png.h"
 
 namespace gauge_host {
 
-std::optional<long> parse_integer(const std::string& s, long lo, long hi) {
-    if (s.empty()) return std::nullopt;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(s.c_str(), &end, 0);
-    if (errno || *end || v < lo || v > hi) return std::nullopt;
-    return long(v);
+namespace {
+
+// The script's whole vocabulary: each command, its arguments as the help
+// shows them (in brackets: optional), and what it does. The table checks
+// each line's arguments and writes the help.
+struct verb {
+    script_command::kind_t kind;
+    const char* name;
+    const char* arguments;
+    const char* help;  // a second line after a newline
+    long n_min, n_max;  // N, where it takes one
+};
+
+const verb verbs[] = {
+    {script_command::set, "set", "TOKEN VALUE", "give a token a value (also TOKEN=VALUE)", 0, 0},
+    {script_command::click, "click", "X Y [BUTTON]", "press and release BUTTON at gauge pixel X, Y", 0, 0},
+    {script_command::hold, "hold", "X Y N [BUTTON]",
+     "keep BUTTON down at X, Y for N repeats, one frame each:\na repeating area is called every repeat, others once",
+     1, 1000000},
+    {script_command::frame, "frame", "[N]", "run N frames (1 by default)", 0, 10000000},
+    {script_command::render, "render", "FILE [SCALE]", "run a frame and write it as PNG (scale 1 by default)", 0, 0},
+    {script_command::hover, "hover", "X Y", "print the cursor and tooltip at X, Y", 0, 0},
+    {script_command::token, "token", "TOKEN", "print a token's value", 0, 0},
+    {script_command::texts, "texts", "", "print the text of every string element", 0, 0},
+};
+
+const struct {
+    const char* name;
+    mouse_button button;
+} buttons[] = {{"left", mouse_button::left}, {"middle", mouse_button::middle}, {"right", mouse_button::right}};
+
+std::vector<std::string> words_of(const std::string& s) {
+    std::istringstream in(s);
+    std::vector<std::string> w;
+    for (std::string word; in >> word;) w.push_back(word);
+    return w;
 }
 
-std::optional<ID32> parse_token(const std::string& s) {
-    const auto v = parse_integer(s, 1, 0x7FFFFFFF);
-    if (!v) return std::nullopt;
-    return ID32(*v);
+std::string button_names() {
+    std::string s;
+    for (std::size_t i = 0; i < std::size(buttons); ++i)
+        s += std::string(i == 0 ? "" : i + 1 == std::size(buttons) ? " or " : ", ") + buttons[i].name +
+             (i == 0 ? " (default)" : "");
+    return s;
 }
 
-std::optional<double> parse_value(const std::string& s) {
-    if (s.empty()) return std::nullopt;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (*end) return std::nullopt;
-    return v;
-}
+}  // namespace
 
-const char* script_help() {
-    return "  set TOKEN VALUE       give a token a value (also TOKEN=VALUE)\n"
-           "  click X Y [BUTTON]    press and release BUTTON at gauge pixel X, Y\n"
-           "  hold X Y N [BUTTON]   keep BUTTON down at X, Y for N repeats, one frame each:\n"
-           "                        a repeating area is called every repeat, others once\n"
-           "  frame [N]             run N frames (1 by default)\n"
-           "  render FILE [SCALE]   run a frame and write it as PNG (scale 1 by default)\n"
-           "  hover X Y             print the cursor and tooltip at X, Y\n"
-           "  token TOKEN           print a token's value\n"
-           "  texts                 print the text of every string element\n"
-           "  BUTTON is left (default), middle or right. # starts a comment.\n";
+std::string script_help() {
+    std::string s;
+    for (const verb& v : verbs) {
+        std::string head = std::string("  ") + v.name + (*v.arguments ? " " : "") + v.arguments;
+        head.resize(std::max<std::size_t>(head.size() + 2, 24), ' ');
+        std::string help = v.help;
+        for (std::size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1))
+            help.insert(nl + 1, std::string(24, ' '));
+        s += head + help + "\n";
+    }
+    return s + "  BUTTON is " + button_names() + ". # starts a comment.\n";
 }
 
 std::vector<script_command> parse_script(const std::string& text, const std::string& name) {
     std::vector<script_command> out;
-    std::istringstream lines(text);
+    if (text.size() > max_script_bytes)
+        throw host_error(name + ": " + std::to_string(text.size()) + " bytes, more than a script may hold (" +
+                         std::to_string(max_script_bytes) + ")");
+    const std::size_t bom = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    std::istringstream lines(text.substr(bom));
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) {
         ++number;
+        if (number > max_script_lines)
+            throw host_error(name + ": more than " + std::to_string(max_script_lines) + " lines");
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > max_script_line)
+            throw host_error(name + ":" + std::to_string(number) + ": a line of " + std::to_string(line.size()) +
+                             " bytes, more than " + std::to_string(max_script_line) + ": " + printable(line));
         if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;) w.push_back(word);
+        std::vector<std::string> w = words_of(line);
         if (w.empty()) continue;
         // "set 107=5" reads as "set 107 5".
         if (w[0] == "set" && w.size() == 2 && w[1].find('=') != std::string::npos) {
@@ -67,73 +100,54 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
             w = {"set", w[1].substr(0, eq), w[1].substr(eq + 1)};
         }
         auto fail = [&](const std::string& why) -> void {
-            throw host_error(name + ":" + std::to_string(number) + ": " + why + ": " + line);
+            throw host_error(name + ":" + std::to_string(number) + ": " + printable(why) + ": " + printable(line));
         };
         script_command c;
         c.line = number;
-        auto point_at = [&](std::size_t i) {
-            const auto x = parse_integer(w[i], -100000, 100000), y = parse_integer(w[i + 1], -100000, 100000);
-            if (!x || !y) fail("X and Y must be whole numbers");
-            c.point = {SINT32(*x), SINT32(*y)};
-        };
-        auto button_at = [&](std::size_t i) {
-            if (w.size() <= i) return;
-            if (w[i] == "left") c.button = mouse_button::left;
-            else if (w[i] == "middle") c.button = mouse_button::middle;
-            else if (w[i] == "right") c.button = mouse_button::right;
-            else fail("unknown button '" + w[i] + "' (left, middle or right)");
-        };
-        const std::string& verb = w[0];
-        if (verb == "set") {
-            if (w.size() != 3) fail("set takes TOKEN VALUE");
-            const auto t = parse_token(w[1]);
-            const auto v = parse_value(w[2]);
-            if (!t) fail("'" + w[1] + "' is not a token (a number from 1)");
-            if (!v) fail("'" + w[2] + "' is not a number");
-            c.kind = script_command::set, c.token_id = *t, c.value = *v;
-        } else if (verb == "click") {
-            if (w.size() < 3 || w.size() > 4) fail("click takes X Y [BUTTON]");
-            c.kind = script_command::click;
-            point_at(1);
-            button_at(3);
-        } else if (verb == "hold") {
-            if (w.size() < 4 || w.size() > 5) fail("hold takes X Y N [BUTTON]");
-            c.kind = script_command::hold;
-            point_at(1);
-            const auto n = parse_integer(w[3], 1, 1000000);
-            if (!n) fail("N must be a whole number from 1");
-            c.count = *n;
-            button_at(4);
-        } else if (verb == "frame") {
-            if (w.size() > 2) fail("frame takes [N]");
-            c.kind = script_command::frame;
-            if (w.size() == 2) {
-                const auto n = parse_integer(w[1], 0, 10000000);
-                if (!n) fail("N must be a whole number from 0");
+        const std::string& name = w[0];
+        const verb* v = std::find_if(std::begin(verbs), std::end(verbs),
+                                     [&](const verb& v) { return name == v.name; });
+        if (v == std::end(verbs)) fail("unknown command '" + name + "'");
+        c.kind = v->kind;
+        const std::vector<std::string> params = words_of(v->arguments);
+        const std::size_t required = std::size_t(
+            std::count_if(params.begin(), params.end(), [](const std::string& p) { return p[0] != '['; }));
+        if (w.size() - 1 < required || w.size() - 1 > params.size())
+            fail(std::string(v->name) + (params.empty() ? " takes nothing" : " takes " + std::string(v->arguments)));
+        bool have_x = false;
+        for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+            std::string param = params[i];
+            if (param[0] == '[') param = param.substr(1, param.size() - 2);
+            const std::string& word = w[i + 1];
+            if (param == "TOKEN") {
+                const auto t = parse_token(word);
+                if (!t) fail("'" + word + "' is not a token (a number from 1)");
+                c.token_id = *t;
+            } else if (param == "VALUE") {
+                const auto value = parse_value(word);
+                if (!value) fail("'" + word + "' is not a number");
+                c.value = *value;
+            } else if (param == "X" || param == "Y") {
+                const auto n = parse_integer(word, -100000, 100000);
+                if (!n) fail("X and Y must be whole numbers");
+                (have_x ? c.point.y : c.point.x) = SINT32(*n);
+                have_x = true;
+            } else if (param == "N") {
+                const auto n = parse_integer(word, v->n_min, v->n_max);
+                if (!n) fail("N must be a whole number from " + std::to_string(v->n_min));
                 c.count = *n;
+            } else if (param == "BUTTON") {
+                const auto* b = std::find_if(std::begin(buttons), std::end(buttons),
+                                             [&](const auto& b) { return word == b.name; });
+                if (b == std::end(buttons)) fail("unknown button '" + word + "' (" + button_names() + ")");
+                c.button = b->button;
+            } else if (param == "FILE") {
+                c.file = word;
+            } else if (param == "SCALE") {
+                const auto n = parse_integer(word, 1, 16);
+                if (!n) fail("SCALE must be a whole number from 1 to 16");
+                c.scale = int(*n);
             }
-        } else if (verb == "render") {
-            if (w.size() < 2 || w.size() > 3) fail("render takes FILE [SCALE]");
-            c.kind = script_command::render, c.file = w[1];
-            if (w.size() == 3) {
-                const auto s = parse_integer(w[2], 1, 16);
-                if (!s) fail("SCALE must be a whole number from 1 to 16");
-                c.scale = int(*s);
-            }
-        } else if (verb == "hover") {
-            if (w.size() != 3) fail("hover takes X Y");
-            c.kind = script_command::hover;
-            point_at(1);
-        } else if (verb == "token") {
-            if (w.size() != 2) fail("token takes TOKEN");
-            const auto t = parse_token(w[1]);
-            if (!t) fail("'" + w[1] + "' is not a token (a number from 1)");
-            c.kind = script_command::token, c.token_id = *t;
-        } else if (verb == "texts") {
-            if (w.size() != 1) fail("texts takes nothing");
-            c.kind = script_command::texts;
-        } else {
-            fail("unknown command '" + verb + "'");
         }
         out.push_back(c);
     }
@@ -144,12 +158,6 @@ namespace {
 
 const char* button_name(mouse_button b) {
     return b == mouse_button::left ? "left" : b == mouse_button::middle ? "middle" : "right";
-}
-
-std::string number(double v) {
-    std::ostringstream s;
-    s << std::setprecision(10) << v;
-    return s.str();
 }
 
 class session {
@@ -236,7 +244,7 @@ void run_script(module_host& host, const std::vector<script_command>& commands,
             } catch (const host_error& e) {
                 throw host_error(name + ":" + std::to_string(c.line) + ": " + e.what());
             }
-            out << c.line << ": rendered " << c.file << " (" << picture.width << " x "
+            out << c.line << ": rendered " << printable(c.file) << " (" << picture.width << " x "
                 << picture.height << ")\n";
             break;
         }
@@ -245,7 +253,7 @@ void run_script(module_host& host, const std::vector<script_command>& commands,
             out << c.line << ": at (" << c.point.x << ", " << c.point.y << ") cursor "
                 << cursor_name(h.cursor);
             if (h.area >= 0) out << ", mouse record " << h.area + 1;
-            if (h.has_tooltip) out << ", tooltip \"" << h.tooltip << "\"";
+            if (h.has_tooltip) out << ", tooltip \"" << printable(h.tooltip) << "\"";
             out << "\n";
             break;
         }
@@ -254,8 +262,8 @@ void run_script(module_host& host, const std::vector<script_command>& commands,
             break;
         case script_command::texts:
             for (const auto& e : host.elements())
-                if (e.header->element_type == ELEMENT_TYPE_STRING)
-                    out << c.line << ": element #" << e.number << " text \"" << e.text << "\"\n";
+                if (e.record.header.element_type == ELEMENT_TYPE_STRING)
+                    out << c.line << ": element #" << e.number << " text \"" << printable(e.text) << "\"\n";
             break;
         }
     }

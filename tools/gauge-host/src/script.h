@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host.h"
+#include "numbers.h"
 
 namespace gauge_host {
 
@@ -23,20 +24,21 @@ struct script_command {
     std::string file;
 };
 
-// Throws host_error "SCRIPT:LINE: ..." for the first bad line.
+// Limits on a script, each refused with its own message.
+inline constexpr std::size_t max_script_bytes = 1 << 20;
+inline constexpr int max_script_lines = 100000;
+inline constexpr std::size_t max_script_line = 1000;
+
+// Throws host_error "SCRIPT:LINE: ..." for the first bad line. A UTF-8
+// byte-order mark before the first line is skipped.
 std::vector<script_command> parse_script(const std::string& text, const std::string& name);
 
 // The commands and their arguments, for --help.
-const char* script_help();
+std::string script_help();
 
 // Runs the commands on a loaded module, printing what happens to out.
 // One frame runs before the first command, so the panel is up.
 void run_script(module_host& host, const std::vector<script_command>& commands,
                 const std::string& name, std::ostream& out);
-
-// Shared with the command line: "TOKEN=VALUE", "0x6B=5".
-std::optional<ID32> parse_token(const std::string& s);
-std::optional<double> parse_value(const std::string& s);
-std::optional<long> parse_integer(const std::string& s, long lo, long hi);
 
 }  // namespace gauge_host

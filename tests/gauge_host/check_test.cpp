@@ -1,0 +1,114 @@
+// `gauge-host check` as gauge authors run it: each fixture breaks the
+// interface in one way and is caught by its own rule with its own
+// message; the delivered modules pass with no errors.
+#include <gtest/gtest.h>
+
+#include "host_test_support.h"
+
+namespace {
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+struct check_case {
+    const char* fixture;
+    const char* line;  // after "PATH: "
+    DWORD status = 1;  // the module's other findings decide it
+};
+
+// One fixture per rule; the base panel's own overlapping areas and the
+// fixtures' shared gauge name add warnings, never errors.
+const check_case error_cases[] = {
+    {"fixture_no_relocations", "error: relocations: no base relocations: the module loads only at its preferred address 0x"},
+    {"fixture_extra_export", "error: exports: exports fixture_extra; a module exports Linkage and ImportTable only"},
+    {"fixture_no_exports", "error: exports: does not export Linkage"},
+    {"fixture_foreign_import", "error: imports: imports GaugeSound.dll, which is not a system DLL"},
+    {"fixture_static_constructor", "error: static-init: 1 static constructor(s) run at load"},
+    {"fixture_wrong_link", "error: linkage: link version 0x0700, this host needs 0x0800 (LINK_VERSION)"},
+    {"fixture_two_gauges", "error: linkage: gauge header list entry 2 names gauge header 1 again; is the list ended by a null pointer?"},
+    {"fixture_wrong_header", "error: gauge-header: gauge header version 700, this host needs 800"},
+    {"fixture_bad_name", "error: gauge-name: gauge name \"fixture panel!\" is not a name"},
+    {"fixture_loop", "error: element-tree: the element tree comes back to an element at #7 (element #1 again)"},
+    {"fixture_shared_element", "error: element-tree: element #2 is reached twice in the tree"},
+    {"fixture_read_only_record", "error: element-tree: element #6 (string): record is read-only"},
+    {"fixture_unknown_type", "error: element-tree: element #4 has unknown type 9"},
+    {"fixture_missing_bitmap", "error: bitmap: bitmap 0x303 (771) (element #3, icon image 4) has no RT_BITMAP resource"},
+    {"fixture_one_calibration", "error: needle: element #2 (needle): one calibration entry; a needle needs at least two"},
+    {"fixture_falling_calibration", "error: needle: element #2 (needle): calibration entry 2 does not rise in value"},
+    {"fixture_shared_point", "error: needle: element #2 (needle): calibration entries 1 and 2 share a point"},
+    {"fixture_read_only_calibration", "error: needle: element #2 (needle): calibration table is read-only"},
+    {"fixture_switch_type", "error: icon: element #3 (icon): switch type 2 is not one this host draws"},
+    {"fixture_narrow_strip", "error: moving-image: element #4 (moving image): strip 8 x 8 is not larger than its window 8 x 8"},
+    {"fixture_no_font", "error: string: element #6 (string): no font name"},
+    {"fixture_wide_text", "error: string: element #6 (string): impossible text box 16384 x 6 (1 to 4096 a side)"},
+    {"fixture_huge_gauge", "error: gauge-size: a gauge of 5064 x 5048 pixels, more than this host draws (at most 4096 a side)"},
+    {"fixture_tooltip_unreadable", "error: tooltip: mouse record 2: tooltip text cannot be read"},
+    {"fixture_unbalanced", "error: mouse-list: the mouse list ends with 1 group(s) still open"},
+    {"fixture_grows_calibration",
+     "error: lifecycle: gauge_callback PRE_DRAW changed element #2 (needle)'s nonlinearity_count from 3 to 9"},
+    {"fixture_grows_icons",
+     "error: value-callback: update of element #3 changed element #3 (icon)'s icon_count from 3 to 50"},
+    {"fixture_text_overrun",
+     "error: value-callback: the update of element #5 wrote past text_capacity (256 bytes) at value 0"},
+    {"fixture_overrun_at_nan",
+     "error: value-callback: the update of element #5 wrote past text_capacity (256 bytes) at value nan"},
+};
+
+const check_case warning_cases[] = {
+    {"fixture_panel", "warning: mouse-overlap: mouse record 4 overlaps mouse record 3 for the same button", 0},
+    {"fixture_inert_area", "warning: mouse-area: mouse record 6: a child area with neither a mouse function nor an event id", 0},
+    {"fixture_mouse_outside", "warning: mouse-box: mouse record 6: box 60, 40, 10, 10 reaches beyond the gauge's 64 x 48", 0},
+    {"fixture_no_tooltip", "warning: tooltip: the mouse list has no tooltip", 0},
+    {"fixture_wrong_link", "warning: gauge-name: gauge name \"fixture_panel\" is not the file name \"fixture_wrong_link\""},
+    {"fixture_wide_text", "warning: element-box: element #6 (string): draws 50, 40 to 16434, 46, beyond the gauge's 64 x 48"},
+};
+
+void expect_finding(const check_case& c) {
+    SCOPED_TRACE(c.fixture);
+    const std::string path = fixture_path(c.fixture);
+    const program_result r = run_program("check " + quoted(path));
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.out.find(path + ": " + c.line), std::string::npos) << "wanted: " << c.line << "\nin:\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("1 module checked: "), std::string::npos) << r.out;
+}
+
+TEST(check, each_fault_is_an_error_of_its_own_rule) {
+    for (const auto& c : error_cases) expect_finding(c);
+}
+
+TEST(check, each_surprise_is_a_warning_that_keeps_the_status_clean) {
+    for (const auto& c : warning_cases) expect_finding(c);
+}
+
+TEST(check, the_delivered_modules_have_no_errors) {
+    std::string args = "check";
+    for (const char* m : {"Aquilo.gau", "Cisterna_L.gau", "Cisterna_R.gau"}) args += " " + quoted(dist_path(m));
+    const program_result r = run_program(args);
+    EXPECT_EQ(r.status, 0u) << r.out << r.err;
+    EXPECT_EQ(r.out.find(": error: "), std::string::npos) << r.out;
+    // The readouts' text boxes reach past the panel's right edge, as drawn.
+    for (const char* want : {"Aquilo.gau: warning: element-box: element #5 (string): draws 24, 122 to 148, 140",
+                             "Aquilo.gau: warning: element-box: element #6 (string): draws 105, 122 to 148, 140",
+                             "3 modules checked: 0 errors, 2 warnings"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << "wanted: " << want << "\n" << r.out;
+}
+
+TEST(check, json_lists_every_module_and_finding) {
+    const program_result r = run_program("check --json " + quoted(fixture_path("fixture_no_font")) + " " +
+                                         quoted(dist_path("Cisterna_L.gau")));
+    EXPECT_EQ(r.status, 1u) << r.out << r.err;
+    for (const char* want : {"{\"modules\": [{\"file\": ", "fixture_no_font.gau\", \"findings\": [",
+                             "{\"severity\": \"error\", \"rule\": \"string\", \"detail\": \"element #6 (string): no font name\"}",
+                             "Cisterna_L.gau\", \"findings\": []}", "\"errors\": 1"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << "wanted: " << want << "\n" << r.out;
+}
+
+TEST(check, help_lists_every_rule_and_misuse_is_status_2) {
+    const program_result help = run_program("check --help");
+    EXPECT_EQ(help.status, 0u);
+    for (const char* rule : {"relocations", "static-init", "gauge-name", "mouse-overlap", "value-callback", "lifecycle"})
+        EXPECT_NE(help.out.find("  " + std::string(rule) + " "), std::string::npos) << rule << "\n" << help.out;
+    EXPECT_EQ(run_program("check").status, 2u);
+    EXPECT_EQ(run_program("check --fast x.gau").status, 2u);
+}
+
+}  // namespace

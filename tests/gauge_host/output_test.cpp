@@ -1,0 +1,168 @@
+// What users see: a module found by exactly the path they gave, whatever
+// its name; messages that echo their own words, escaped and cut; no file
+// left half written; Windows' own messages with their blanks filled.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "display.h"
+#include "host_test_support.h"
+
+namespace {
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A folder of the test's own under the temporary folder, removed with
+// everything put into it.
+struct temp_folder {
+    std::string path;
+    std::vector<std::wstring> made;  // in the order made
+
+    temp_folder() {
+        char dir[MAX_PATH];
+        GetTempPathA(MAX_PATH, dir);
+        path = std::string(dir) + "gauge_host_output_" + std::to_string(GetCurrentProcessId());
+        make_folder(path);
+    }
+    ~temp_folder() {
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            if (!DeleteFileW(it->c_str())) RemoveDirectoryW(it->c_str());
+    }
+    static std::wstring long_form(const std::string& p) {
+        std::wstring w = wide(p);
+        for (auto& c : w)
+            if (c == L'/') c = L'\\';
+        return L"\\\\?\\" + w;
+    }
+    void make_folder(const std::string& p) {
+        // A run that stopped half way may have left it.
+        ASSERT_TRUE(CreateDirectoryW(long_form(p).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) << p;
+        made.push_back(long_form(p));
+    }
+    // A copy of a fixture module at p (UTF-8, any length).
+    void copy_module(const std::string& fixture, const std::string& p) {
+        ASSERT_TRUE(CopyFileW(wide(fixture_path(fixture)).c_str(), long_form(p).c_str(), FALSE)) << p;
+        made.push_back(long_form(p));
+    }
+    void write(const std::string& p, const std::string& content) {
+        std::ofstream(p, std::ios::binary) << content;
+        made.push_back(long_form(p));
+    }
+};
+
+const char* const loaded_fixture = "gauge_name              \"fixture_panel\"";
+
+TEST(module_paths, any_name_length_or_extension_reaches_the_file_it_names) {
+    temp_folder t;
+    std::string deep = t.path;
+    for (int i = 0; i < 6; ++i) {
+        deep += "/a_folder_name_long_enough_to_take_the_path_past_the_old_limit_" + std::to_string(i);
+        t.make_folder(deep);
+    }
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {
+        {"CJK characters", t.path + "/\xE4\xBB\xAA\xE8\xA1\xA8\xE6\x9D\xBF.gau"},
+        {"no extension", t.path + "/panel_without_extension"},
+        {"several dots", t.path + "/my.panel.v2.gau"},
+        {"longer than MAX_PATH", deep + "/fixture_panel.gau"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.copy_module("fixture_panel", c.path);
+        if (c.path.size() <= MAX_PATH && std::string(c.name) == "longer than MAX_PATH") ADD_FAILURE() << "too short";
+        const program_result r = run_program("inspect " + quoted(c.path));
+        EXPECT_EQ(r.status, 0u) << r.err;
+        EXPECT_NE(r.out.find(loaded_fixture), std::string::npos) << r.out.substr(0, 400) << r.err;
+    }
+}
+
+TEST(module_paths, a_bare_name_is_the_file_in_the_current_folder_not_one_beside_the_program) {
+    temp_folder t;
+    // The program's own folder holds the real Aquilo.gau.
+    t.copy_module("fixture_panel", t.path + "/Aquilo.gau");
+    const program_result r = run_program("inspect Aquilo.gau", {}, t.path);
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_NE(r.out.find(loaded_fixture), std::string::npos) << r.out.substr(0, 400);
+}
+
+TEST(messages, windows_messages_have_their_blanks_filled_with_the_path) {
+    temp_folder t;
+    std::ifstream in(fixture_path("fixture_panel"), std::ios::binary);
+    std::string head(2048, '\0');
+    in.read(head.data(), std::streamsize(head.size()));
+    const std::string cut = t.path + "/cut_short.gau";
+    t.write(cut, head);
+    const program_result r = run_program("inspect " + quoted(cut));
+    EXPECT_EQ(r.status, 1u);
+    EXPECT_NE(r.err.find(cut + ": cannot be loaded: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("for " + cut), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("%1"), std::string::npos) << r.err;
+}
+
+TEST(messages, script_lines_are_echoed_escaped_and_cut) {
+    temp_folder t;
+    const std::string module = quoted(fixture_path("fixture_panel"));
+    const struct {
+        const char* name;
+        std::string script;
+        DWORD status;
+        std::string message;
+    } cases[] = {
+        {"a byte-order mark before line 1", "\xEF\xBB\xBFtoken 1\n", 0, ""},
+        {"control characters", "fly \x1B[31mred\x07\n", 1, ":1: unknown command 'fly': fly \\x1B[31mred\\x07"},
+        {"a line too long", "# " + std::string(5000, 'x') + "\n", 1, ":1: a line of 5002 bytes, more than 1000: # xxx"},
+        {"too many lines", std::string(100001 * 2, '\n'), 1, ": more than 100000 lines"},
+        {"too large", std::string((1 << 20) + 10, '#'), 1, ": 1048586 bytes, more than this host reads (1048576)"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script = t.path + "/script" + std::to_string(++n) + ".txt";
+        t.write(script, c.script);
+        const program_result r = run_program("run " + module + " " + quoted(script));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 500);
+        EXPECT_LT(r.err.size(), 400u) << "one short line";
+        EXPECT_EQ(r.err.find('\x1B'), std::string::npos) << "no raw control characters";
+    }
+}
+
+TEST(messages, printable_escapes_control_characters_and_cuts_long_text) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain", "plain"},
+        {"tab\there\r\n", "tab\\there\\r\\n"},
+        {std::string("nul\0bell\x07", 9), "nul\\x00bell\\x07"},
+        {std::string(250, 'a'), std::string(200, 'a') + "..."},
+        // Never cut inside a character: 199 bytes, then a 3-byte one.
+        {std::string(199, 'a') + "\xE6\x9D\xBF" + "tail", std::string(199, 'a') + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.substr(0, 20));
+        EXPECT_EQ(gauge_host::printable(c.in), c.out);
+    }
+}
+
+TEST(output_files, an_empty_or_unwritable_output_leaves_nothing_behind) {
+    temp_folder t;
+    const std::string module = quoted(fixture_path("fixture_panel"));
+    const program_result empty = run_program("render " + module + " -o \"\"");
+    EXPECT_EQ(empty.status, 2u);
+    EXPECT_NE(empty.err.find("-o needs a file name, not an empty one"), std::string::npos) << empty.err;
+
+    // A folder where the picture should go: the rename at the end fails.
+    const std::string folder = t.path + "/a_folder.png";
+    t.make_folder(folder);
+    const program_result r = run_program("render " + module + " -o " + quoted(folder));
+    EXPECT_EQ(r.status, 1u) << r.out;
+    EXPECT_NE(r.err.find(folder + ": cannot be written"), std::string::npos) << r.err;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(wide(t.path + "/*.part*").c_str(), &found);
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "a partial file was left";
+    if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+}  // namespace

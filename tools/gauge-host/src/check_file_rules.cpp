@@ -1,0 +1,119 @@
+#include "check_file_rules.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "display.h"
+#include "errors.h"
+#include "file_access.h"
+#include "numbers.h"
+#include "pe_image.h"
+
+namespace gauge_host {
+
+namespace {
+
+constexpr std::size_t max_module_bytes = 64u << 20;
+
+bool system_dll(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    static const std::set<std::string> system = {
+        "kernel32.dll", "user32.dll", "gdi32.dll",   "advapi32.dll", "msvcrt.dll",  "ntdll.dll",
+        "shell32.dll",  "ole32.dll",  "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "winmm.dll",
+        "version.dll",  "shlwapi.dll", "ws2_32.dll",  "ucrtbase.dll", "msimg32.dll", "dsound.dll",
+        "ddraw.dll",    "opengl32.dll", "imm32.dll",  "uxtheme.dll",
+    };
+    return system.count(name) || name.rfind("api-ms-win-", 0) == 0;
+}
+
+// A run of pointers into code, led by -1 and ended by a zero word, that
+// the code reads: what the linker makes of mingw's __CTOR_LIST__ and
+// __DTOR_LIST__. The count of each list's entries, in address order.
+std::vector<std::size_t> mingw_constructor_lists(const pe_file& pe) {
+    std::set<std::uint32_t> referenced;  // RVAs the image holds as absolute addresses
+    for (std::uint32_t at : pe.relocated)
+        if (const auto v = pe.word_at(at); v && *v >= pe.image_base) referenced.insert(*v - pe.image_base);
+    auto code_address = [&](std::uint32_t v) {
+        if (v < pe.image_base) return false;
+        const pe_section* s = pe.section_of(v - pe.image_base);
+        return s && (s->characteristics & IMAGE_SCN_MEM_EXECUTE);
+    };
+    std::vector<std::size_t> lists;
+    for (const pe_section& section : pe.sections) {
+        if (section.characteristics & IMAGE_SCN_MEM_EXECUTE) {
+            for (std::uint32_t start = section.rva; start + 8 <= section.rva + section.raw_size; start += 4) {
+                if (pe.word_at(start) != std::optional<std::uint32_t>(0xFFFFFFFFu)) continue;
+                std::size_t n = 0;
+                std::uint32_t at = start + 4;
+                bool ended = false;
+                for (;; at += 4, ++n) {
+                    const auto v = pe.word_at(at);
+                    if (!v) break;
+                    if (*v == 0) {
+                        ended = true;
+                        break;
+                    }
+                    if (!pe.relocated.count(at) || !code_address(*v)) break;
+                }
+                // The code reads the list at its start or at an entry.
+                if (ended && referenced.lower_bound(start) != referenced.upper_bound(at)) lists.push_back(n);
+            }
+        }
+    }
+    return lists;
+}
+
+// The frame registration that the toolchain's own start-up object adds
+// as a constructor looks for libgcc's DLL by name.
+bool has_toolchain_frame_registration(const pe_file& pe) {
+    for (const char* name : {"libgcc_s_dw2-1.dll", "libgcc_s_sjlj-1.dll"}) {
+        const std::string n = name;
+        if (std::search(pe.bytes.begin(), pe.bytes.end(), n.begin(), n.end()) != pe.bytes.end()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void check_file_rules(const std::string& path, findings& f) {
+    std::string bytes;
+    try {
+        bytes = read_whole_file(path, max_module_bytes);
+    } catch (const host_error&) {
+        return;  // the loader names what is wrong with the file
+    }
+    const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    if (!pe || !pe->is_i386_dll) return;  // likewise
+
+    if (pe->relocation_bytes == 0 || (pe->characteristics & IMAGE_FILE_RELOCS_STRIPPED))
+        f.error("relocations", "no base relocations: the module loads only at its preferred address " +
+                                   hex(pe->image_base, 8));
+
+    for (const auto& e : pe->exports) {
+        const std::string name = e.name.empty() ? "ordinal " + std::to_string(e.ordinal) : printable(e.name);
+        if (e.name != "Linkage" && e.name != "ImportTable")
+            f.error("exports", "exports " + name + "; a module exports Linkage and ImportTable only");
+        else if (e.in_code)
+            f.error("exports", name + " is exported from code; it must be data");
+    }
+
+    for (const auto& dll : pe->imported_dlls)
+        if (!system_dll(dll)) f.error("imports", "imports " + printable(dll) + ", which is not a system DLL");
+
+    const auto lists = mingw_constructor_lists(*pe);
+    if (lists.size() == 2) {
+        // The linker lays out the constructors' list before the destructors'.
+        const std::size_t toolchain = lists[0] && has_toolchain_frame_registration(*pe) ? 1 : 0;
+        if (lists[0] > toolchain)
+            f.error("static-init", std::to_string(lists[0] - toolchain) + " static constructor(s) run at load");
+        if (lists[1]) f.error("static-init", std::to_string(lists[1]) + " static destructor(s) run at unload");
+    } else {
+        f.warning("static-init", "cannot tell: no constructor list of the mingw kind found (another toolchain "
+                                 "keeps its own in .CRT$XC*, which the linked file does not name)");
+    }
+}
+
+}  // namespace gauge_host

@@ -1,0 +1,127 @@
+#include "file_access.h"
+
+#include <shellapi.h>
+
+#include "display.h"
+#include "errors.h"
+
+namespace gauge_host {
+
+std::wstring widen(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring out(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), int(wide.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::vector<std::string> utf8_arguments() {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> out;
+    for (int i = 1; wide && i < count; ++i) out.push_back(narrow(wide[i]));
+    if (wide) LocalFree(wide);
+    return out;
+}
+
+std::wstring full_path(const std::string& path) {
+    const std::wstring wide = widen(path);
+    if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (!n) return wide;
+    std::wstring out(n, L'\0');
+    const DWORD got = GetFullPathNameW(wide.c_str(), n, out.data(), nullptr);
+    out.resize(got < n ? got : 0);
+    if (out.empty()) return wide;
+    if (out.size() >= MAX_PATH - 12) {
+        if (out.rfind(L"\\\\", 0) == 0)
+            out = L"\\\\?\\UNC\\" + out.substr(2);
+        else
+            out = L"\\\\?\\" + out;
+    }
+    return out;
+}
+
+std::wstring library_path(const std::string& path) {
+    std::wstring full = full_path(path);
+    const auto slash = full.find_last_of(L"\\/");
+    const std::wstring name = slash == std::wstring::npos ? full : full.substr(slash + 1);
+    if (name.find(L'.') == std::wstring::npos) full += L'.';
+    return full;
+}
+
+std::string windows_message(DWORD code, const std::string& file) {
+    wchar_t buf[512] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buf,
+                   DWORD(std::size(buf)), nullptr);
+    const std::string text = narrow(buf);
+    std::string s;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] >= '1' && text[i + 1] <= '9') {
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+            const bool first = j == i + 2 && text[i + 1] == '1';
+            // "%1" is the file; any other insert has no value here.
+            s += first ? (file.empty() ? "the module" : file) : "";
+            i = j - 1;
+        } else if (text[i] == '\r' || text[i] == '\n') {
+            if (!s.empty() && s.back() != ' ') s += ' ';
+        } else {
+            s += text[i];
+        }
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
+    return s.empty() ? "Windows error " + std::to_string(code)
+                     : s + " (Windows error " + std::to_string(code) + ")";
+}
+
+std::string read_whole_file(const std::string& path, std::size_t max_bytes) {
+    HANDLE f = CreateFileW(full_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) throw host_error(printable(path) + ": cannot be read");
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(f, &size)) size.QuadPart = 0;
+    if (std::uint64_t(size.QuadPart) > max_bytes) {
+        CloseHandle(f);
+        throw host_error(printable(path) + ": " + std::to_string(size.QuadPart) +
+                         " bytes, more than this host reads (" + std::to_string(max_bytes) + ")");
+    }
+    std::string out(std::size_t(size.QuadPart), '\0');
+    DWORD got = 0;
+    const bool ok = out.empty() || (ReadFile(f, out.data(), DWORD(out.size()), &got, nullptr) && got == out.size());
+    CloseHandle(f);
+    if (!ok) throw host_error(printable(path) + ": cannot be read");
+    return out;
+}
+
+void write_file_replacing(const std::string& path, const std::vector<unsigned char>& bytes) {
+    if (path.empty()) throw host_error("no output file named");
+    const std::wstring target = full_path(path);
+    const std::wstring temp = target + L".part" + std::to_wstring(GetCurrentProcessId());
+    HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        throw host_error(printable(path) + ": cannot open for writing: " + windows_message(GetLastError(), path));
+    DWORD written = 0;
+    const bool wrote = WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
+    DWORD error = wrote ? 0 : GetLastError();
+    const bool closed = CloseHandle(f);
+    if (!wrote || !closed) {
+        DeleteFileW(temp.c_str());
+        throw host_error(printable(path) + ": write failed: " + windows_message(error ? error : GetLastError(), path));
+    }
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        error = GetLastError();
+        DeleteFileW(temp.c_str());
+        throw host_error(printable(path) + ": cannot be written: " + windows_message(error, path));
+    }
+}
+
+}  // namespace gauge_host

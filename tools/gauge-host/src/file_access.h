@@ -1,0 +1,40 @@
+// Files by the user's own names: UTF-8 on the command line and in
+// messages, wide and full for Windows, so that any name, length,
+// extension or character reaches the file it names and nothing else.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace gauge_host {
+
+std::wstring widen(const std::string& utf8);
+std::string narrow(const std::wstring& wide);
+
+// The program's arguments as typed, in UTF-8, without the program name.
+std::vector<std::string> utf8_arguments();
+
+// The absolute wide path of path, led by \\?\ where it is too long for
+// the short form.
+std::wstring full_path(const std::string& path);
+
+// What LoadLibraryExW must be given to load exactly path: its full path,
+// with a trailing dot where the file name has none, as the loader would
+// otherwise add ".dll".
+std::wstring library_path(const std::string& path);
+
+// A Windows error as one line: its text with every %1 replaced by file,
+// other inserts removed, and the code.
+std::string windows_message(DWORD code, const std::string& file = {});
+
+// The whole file, or a host_error "PATH: ..." naming why not; refused
+// when larger than max_bytes.
+std::string read_whole_file(const std::string& path, std::size_t max_bytes);
+
+// Writes bytes to path through a temporary file beside it that is renamed
+// over path at the end, so that a failure leaves no partial file.
+void write_file_replacing(const std::string& path, const std::vector<unsigned char>& bytes);
+
+}  // namespace gauge_host

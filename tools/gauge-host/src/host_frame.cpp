@@ -1,0 +1,167 @@
+// Frame driving: the lifecycle codes, the element update with the values
+// of the tokens, and the drawing of each element from the snapshot.
+#include <cmath>
+
+#include "display.h"
+#include "errors.h"
+#include "host.h"
+#include "host_binding.h"
+#include "rules.h"
+
+namespace gauge_host {
+
+double module_host::token(ID32 token) const {
+    const auto it = tokens_.find(token);
+    return it == tokens_.end() ? 0.0 : it->second;
+}
+
+ERR module_host::trigger_key_event(ID32 id, UINT32 value) {
+    events_.push_back({id, value});
+    return 0;
+}
+
+canvas module_host::make_canvas(int scale) const {
+    const long long w = (long long)size_.x * scale, h = (long long)size_.y * scale;
+    if (scale < 1 || w > max_canvas_side || h > max_canvas_side || w * h > max_canvas_pixels)
+        throw host_error(shown_path_ + ": a " + std::to_string(size_.x) + " x " + std::to_string(size_.y) +
+                         " gauge at scale " + std::to_string(scale) + " is " + std::to_string(w) + " x " +
+                         std::to_string(h) + " output pixels, more than this host draws (at most " +
+                         std::to_string(max_canvas_side) + " a side, " + std::to_string(max_canvas_pixels >> 20) +
+                         " million pixels in all)");
+    return canvas(size_.x, size_.y, scale);
+}
+
+void module_host::fault(const std::string& what) {
+    faulted_ = true;
+    throw host_error(shown_path_ + ": " + what);
+}
+
+void module_host::service(SINT32 code) {
+    if (!gauge_.gauge_callback || code < 0 || code > PANEL_SERVICE_POST_KILL) return;
+    set_call_context(service_call_name(code));
+    gauge_.gauge_callback(gauge_address_, code, 0);
+    recheck();
+    set_call_context("");
+}
+
+void module_host::frame(canvas& c) {
+    const calling_into answering(this);
+    service(PANEL_SERVICE_PRE_UPDATE);
+    update_elements();
+    service(PANEL_SERVICE_POST_UPDATE);
+    service(PANEL_SERVICE_PRE_GENERATE);
+    service(PANEL_SERVICE_POST_GENERATE);
+    service(PANEL_SERVICE_PRE_DRAW);
+    draw_elements(c);
+    service(PANEL_SERVICE_POST_DRAW);
+}
+
+void module_host::update_elements() {
+    for (auto& e : elements_) update_element(e);
+    set_call_context("");
+}
+
+void module_host::update_element(element_state& e) {
+    // The values go into the module's record, which recheck() has just
+    // found as it was at load.
+    auto bind = [this](MODULE_VAR& live, const MODULE_VAR& read) {
+        if (read.id) live.value = token(read.id);
+    };
+    const element_record& r = e.record;
+    set_call_context("update of element", e.number);
+    switch (r.header.element_type) {
+    case ELEMENT_TYPE_NEEDLE: {
+        auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(e.header);
+        bind(n->source_var, r.needle.source_var);
+        e.value_x = r.needle.update_cb ? r.needle.update_cb(n) : token(r.needle.source_var.id);
+        break;
+    }
+    case ELEMENT_TYPE_ICON: {
+        auto* icon = reinterpret_cast<ELEMENT_ICON*>(e.header);
+        bind(icon->source_var, r.icon.source_var);
+        e.value_x = r.icon.update_cb ? r.icon.update_cb(icon) : token(r.icon.source_var.id);
+        break;
+    }
+    case ELEMENT_TYPE_MOVING_IMAGE: {
+        auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e.header);
+        bind(m->source_var_x, r.moving_image.source_var_x);
+        bind(m->source_var_y, r.moving_image.source_var_y);
+        e.value_x = r.moving_image.update_x_cb ? r.moving_image.update_x_cb(m) : token(r.moving_image.source_var_x.id);
+        recheck();
+        e.value_y = r.moving_image.update_y_cb ? r.moving_image.update_y_cb(m) : token(r.moving_image.source_var_y.id);
+        break;
+    }
+    case ELEMENT_TYPE_STRING: {
+        auto* s = reinterpret_cast<ELEMENT_STRING*>(e.header);
+        for (int i = 0; i < 3; ++i) bind(s->source_var[i], r.string.source_var[i]);
+        e.text_buffer->reset();
+        s->text = e.text_buffer->data();
+        s->text_capacity = guarded_text::capacity;
+        if (r.string.update_cb) r.string.update_cb(s);
+        if (e.text_buffer->overrun())
+            fault("update of element #" + std::to_string(e.number) + " wrote past text_capacity (" +
+                  std::to_string(guarded_text::capacity) + " bytes)");
+        // The buffer is ours whatever the module did with the pointer.
+        e.text.assign(e.text_buffer->data(), e.text_buffer->length());
+        break;
+    }
+    default: break;
+    }
+    recheck();
+    // A callback's own image flags count for this frame's drawing.
+    e.image_flags = e.header->image_flags;
+}
+
+void module_host::draw_elements(canvas& c) {
+    // The leading static images come from the base layer, drawn once per
+    // canvas size; their flags are those the last update left.
+    base_items_.clear();
+    std::size_t from = 0;
+    for (; from < elements_.size(); ++from) {
+        const element_state& e = elements_[from];
+        if (e.record.header.element_type != ELEMENT_TYPE_STATIC_IMAGE || !e.images[0]) break;
+        base_items_.push_back({e.images[0], e.record.header.position, (e.image_flags & IMAGE_USE_TRANSPARENCY) != 0});
+    }
+    base_.restore(c, base_items_);
+    for (std::size_t i = from; i < elements_.size(); ++i) draw_element(elements_[i], c);
+}
+
+void module_host::draw_element(const element_state& e, canvas& c) {
+    const element_record& r = e.record;
+    const PIXPOINT position = r.header.position;
+    const bool transparency = e.image_flags & IMAGE_USE_TRANSPARENCY;
+    switch (r.header.element_type) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        if (e.images[0]) draw_image(c, *e.images[0], position, transparency);
+        break;
+    case ELEMENT_TYPE_NEEDLE: {
+        const double angle = needle_angle(e.calibration, e.value_x);
+        if (e.images[0]) draw_needle(c, *e.images[0], position, r.header.offset, angle, transparency);
+        break;
+    }
+    case ELEMENT_TYPE_ICON: {
+        if (e.images.empty()) break;
+        const image* img = e.images[icon_index(e.value_x, UINT32(e.images.size()))];
+        if (img) draw_image(c, *img, position, transparency);
+        break;
+    }
+    case ELEMENT_TYPE_MOVING_IMAGE: {
+        const image *strip = e.images[0], *window = e.images[1];
+        if (!strip || !window) break;
+        const double ox = strip_offset(e.value_x, r.moving_image.x_range, strip->width, window->width);
+        const double oy = strip_offset(e.value_y, r.moving_image.y_range, strip->height, window->height);
+        draw_strip(c, *strip, *window, position, ox, oy, transparency);
+        break;
+    }
+    case ELEMENT_TYPE_STRING: {
+        const ELEMENT_STRING& s = r.string;
+        const coverage_mask& mask = e.renderer->render(s, e.text, c.scale);
+        draw_text_box(c, mask, position, s.fore_color, s.back_color,
+                      transparency && (s.back_color & 0xFFFFFF) == 0);
+        break;
+    }
+    default: break;
+    }
+}
+
+}  // namespace gauge_host

@@ -1,0 +1,203 @@
+// Loading: the file, the library, the module's records read into the
+// snapshot and checked, and the start and end of the gauge's life.
+#include <algorithm>
+
+#include "display.h"
+#include "errors.h"
+#include "file_access.h"
+#include "host.h"
+#include "host_binding.h"
+#include "numbers.h"
+#include "pe_image.h"
+
+namespace gauge_host {
+
+namespace {
+
+bool gauge_name_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+}
+
+// The file name without folders and without its last extension.
+std::string file_stem(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+}  // namespace
+
+module_host::module_host(const std::string& path, load_options options)
+    : path_(path), shown_path_(printable(path)), options_(options) {
+    if (options_.collect) {
+        findings_ = options_.collect;
+    } else {
+        own_findings_ = std::make_unique<findings>(shown_path_, false);
+        findings_ = own_findings_.get();
+    }
+    check_file();
+    load_library();
+    try {
+        find_records();
+        walk_elements();
+        load_bitmaps();
+        work_out_size();
+        check_boxes();
+        read_mouse_list();
+        check_mouse_list();
+        work_out_calibration();
+    } catch (...) {
+        unload();
+        throw;
+    }
+    if (!options_.collect) start();
+}
+
+const PANELS& module_host::panels() const { return host_panels(); }
+
+void module_host::bind_panels() {
+    // Bind the host's table into every entry this host knows.
+    for (IMPORT_ENTRY* entry = &imports_->panels; entry->id != 0; ++entry)
+        if (entry->id == IMPORT_ID_PANELS) entry->ptr = &host_panels();
+}
+
+void module_host::start() {
+    bind_panels();
+    const calling_into answering(this);
+    if (add_module_user(handle_) == 1 && linkage_.module_init) {
+        set_call_context("module_init");
+        linkage_.module_init();
+        recheck();
+        set_call_context("");
+    }
+    initialised_ = true;
+    gauge_alive_ = true;
+    for (SINT32 code = PANEL_SERVICE_PRE_QUERY; code <= PANEL_SERVICE_POST_INITIALIZE; ++code) service(code);
+}
+
+module_host::~module_host() { unload(); }
+
+void module_host::unload() noexcept {
+    if (!handle_) return;
+    const calling_into answering(this);
+    try {
+        if (gauge_alive_ && !faulted_) {
+            gauge_alive_ = false;
+            service(PANEL_SERVICE_PRE_KILL);
+            service(PANEL_SERVICE_POST_KILL);
+        }
+        const bool last_user = initialised_ && remove_module_user(handle_) == 0;
+        if (last_user && !faulted_ && linkage_.module_deinit) {
+            initialised_ = false;
+            set_call_context("module_deinit");
+            linkage_.module_deinit();
+        }
+    } catch (...) {
+        // Already reported by the call that broke the rule, or ending
+        // because of another error: the module is released all the same.
+    }
+    gauge_alive_ = initialised_ = false;
+    for (auto& e : elements_) e.renderer.reset();
+    set_call_context("DllMain");
+    FreeLibrary(handle_);
+    handle_ = nullptr;
+    set_call_context("");
+}
+
+void module_host::check_file() {
+    const std::wstring full = full_path(path_);
+    const DWORD attributes = GetFileAttributesW(full.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) findings_->fatal("file", "no such file");
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) findings_->fatal("file", "is a folder, not a module");
+    HANDLE f = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) findings_->fatal("file", "cannot be read");
+    std::vector<unsigned char> head(4096);
+    DWORD got = 0;
+    if (!ReadFile(f, head.data(), DWORD(head.size()), &got, nullptr)) got = 0;
+    CloseHandle(f);
+    head.resize(got);
+    if (const std::string problem = pe_header_problem(head); !problem.empty()) findings_->fatal("file", problem);
+}
+
+void module_host::load_library() {
+    // No dialog boxes: a module that cannot load is a message, not a wait.
+    const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    set_call_context("DllMain");
+    // A full path: never the search order, whatever the name.
+    handle_ = LoadLibraryExW(library_path(path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const DWORD error = GetLastError();
+    set_call_context("");
+    SetErrorMode(old_mode);
+    if (!handle_) findings_->fatal("file", "cannot be loaded: " + windows_message(error, shown_path_));
+}
+
+void module_host::find_records() {
+    linkage_address_ = reinterpret_cast<GAUGESLINKAGE*>(GetProcAddress(handle_, "Linkage"));
+    imports_ = reinterpret_cast<GAUGESIMPORT*>(GetProcAddress(handle_, "ImportTable"));
+    if (!linkage_address_) findings_->fatal("exports", "does not export Linkage");
+    if (!imports_) findings_->fatal("exports", "does not export ImportTable");
+    if (!read_record(linkage_address_, linkage_)) findings_->fatal("linkage", "Linkage cannot be read");
+    if (linkage_.module_version != LINK_VERSION)
+        findings_->error("linkage", "link version " + hex(linkage_.module_version, 4) + ", this host needs " +
+                                        hex(LINK_VERSION, 4) + " (LINK_VERSION)");
+    std::size_t n = 0;
+    for (const IMPORT_ENTRY* entry = &imports_->panels;; ++entry, ++n) {
+        if (n == max_imports || !readable(entry, sizeof *entry))
+            findings_->fatal("import-table", "ImportTable has no end entry (id 0)");
+        if (entry->id == 0) break;
+        if (!writable(entry, sizeof *entry))
+            findings_->fatal("import-table", "ImportTable entry " + std::to_string(n + 1) +
+                                                 " is read-only; the host writes its tables there");
+    }
+    // The null-ended list of gauge headers, read once with each gauge's
+    // name: a module may hold several gauges, and this host drives the one
+    // it was asked for.
+    GAUGEHDR* const* list = linkage_address_->gauge_header_ptr;
+    for (gauge_count_ = 0;; ++gauge_count_) {
+        GAUGEHDR* entry = nullptr;
+        const std::string at = "gauge header list entry " + std::to_string(gauge_count_ + 1);
+        if (gauge_count_ == max_gauges || !read_record(list + gauge_count_, entry))
+            findings_->fatal("linkage", "the gauge header list is not ended by a null pointer within " +
+                                            std::to_string(gauge_count_) + " entries");
+        if (!entry) break;
+        GAUGEHDR header{};
+        if (!read_record(entry, header))
+            findings_->fatal("linkage", at + " cannot be read; is the list ended by a null pointer?");
+        for (std::size_t k = 0; k < gauge_count_; ++k)
+            if (gauge_list_[k] == entry)
+                findings_->fatal("linkage", at + " names gauge header " + std::to_string(k + 1) +
+                                                " again; is the list ended by a null pointer?");
+        gauge_list_.push_back(entry);
+        gauge_names_.push_back(header.gauge_name ? read_string(header.gauge_name, max_name).value_or("") : "");
+        if (gauge_count_ == options_.gauge) gauge_address_ = entry;
+    }
+    if (gauge_count_ == 0) findings_->fatal("linkage", "Linkage names no gauge header");
+    if (!gauge_address_)
+        findings_->fatal("linkage", "Linkage lists " + std::to_string(gauge_count_) + " gauges, not a gauge " +
+                                        std::to_string(options_.gauge + 1));
+    if (!read_record(gauge_address_, gauge_)) findings_->fatal("gauge-header", "gauge header cannot be read");
+    if (gauge_.gauge_header_version != GAUGE_HEADER_VERSION)
+        findings_->fatal("gauge-header", "gauge header version " + std::to_string(gauge_.gauge_header_version) +
+                                             ", this host needs " + std::to_string(GAUGE_HEADER_VERSION) +
+                                             " (GAUGE_HEADER_VERSION)");
+    if (gauge_.gauge_name) {
+        const auto name = read_string(gauge_.gauge_name, max_name);
+        if (!name) {
+            findings_->error("gauge-name", "gauge name cannot be read");
+        } else {
+            gauge_name_ = *name;
+            if (name->empty() || !std::all_of(name->begin(), name->end(), gauge_name_char))
+                findings_->error("gauge-name", "gauge name \"" + printable(*name) +
+                                                   "\" is not a name (letters, digits, _ - .)");
+            else if (gauge_count_ == 1 && _stricmp(name->c_str(), file_stem(path_).c_str()) != 0)
+                findings_->warning("gauge-name", "gauge name \"" + *name + "\" is not the file name \"" +
+                                                     printable(file_stem(path_)) + "\"");
+        }
+    } else {
+        findings_->error("gauge-name", "the gauge has no name");
+    }
+}
+
+}  // namespace gauge_host

@@ -1,0 +1,81 @@
+#include "memory_probe.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace gauge_host {
+
+namespace {
+
+struct region {
+    std::uintptr_t start, end;
+};
+
+thread_local int scopes = 0;
+thread_local std::vector<region> known;  // readable, while a scope is alive
+
+bool known_readable(std::uintptr_t at, std::uintptr_t end) {
+    for (const region& r : known)
+        if (at >= r.start && end <= r.end) return true;
+    return false;
+}
+
+}  // namespace
+
+probe_scope::probe_scope() { ++scopes; }
+
+probe_scope::~probe_scope() {
+    if (--scopes == 0) known.clear();
+}
+
+bool readable(const void* p, std::size_t size) {
+    if (!p) return false;
+    auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t end = at + size;
+    if (end < at) return false;
+    if (scopes && known_readable(at, end)) return true;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION info;
+        if (!VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info)) return false;
+        if (info.State != MEM_COMMIT || (info.Protect & (PAGE_NOACCESS | PAGE_GUARD)) ||
+            !(info.Protect & (PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                              PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)))
+            return false;
+        const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(info.BaseAddress);
+        const std::uintptr_t next = base + info.RegionSize;
+        if (next <= at) return false;
+        if (scopes && known.size() < 64) known.push_back({base, next});
+        at = next;
+    }
+    return true;
+}
+
+bool writable(const void* p, std::size_t size) {
+    if (!readable(p, size)) return false;
+    auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t end = at + size;
+    while (at < end) {
+        MEMORY_BASIC_INFORMATION info;
+        if (!VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info)) return false;
+        if (!(info.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)))
+            return false;
+        at = reinterpret_cast<std::uintptr_t>(info.BaseAddress) + info.RegionSize;
+    }
+    return true;
+}
+
+bool readable_string(const char* s, std::size_t max) { return read_string(s, max).has_value(); }
+
+std::optional<std::string> read_string(const char* s, std::size_t max) {
+    if (!s) return std::nullopt;
+    for (std::size_t i = 0; i < max; ++i) {
+        if ((i == 0 || (reinterpret_cast<std::uintptr_t>(s + i) & 0xFFF) == 0) && !readable(s + i, 1))
+            return std::nullopt;
+        if (s[i] == 0) return std::string(s, i);
+    }
+    return std::nullopt;
+}
+
+}  // namespace gauge_host
