@@ -106,51 +106,52 @@ void module_host::recheck() {
     if (auto f = changed_field(gauge_fields, &gauge_, &gauge); !f.empty()) changed("the gauge header's " + f);
     ELEMENT_HEADER* root = nullptr;
     if (!read_record(gauge_.elements_list, root) || root != root_) changed("the gauge's element list");
-    if (gauge_.gauge_name && read_string(gauge_.gauge_name, max_name) != std::optional<std::string>(gauge_name_))
-        changed("the gauge's name");
+    if (gauge_.gauge_name && !holds_string(gauge_.gauge_name, gauge_name_)) changed("the gauge's name");
 
     element_record now;
     for (const element_state& e : elements_) {
-        const std::string who = "element #" + std::to_string(e.number) + " (" +
-                                element_type_name(e.record.header.element_type) + ")";
-        if (!readable(e.header, e.record_size)) changed(who + ": it can no longer be read");
+        // Named only when something is wrong: this runs many times a frame.
+        const auto who = [&e] {
+            return "element #" + std::to_string(e.number) + " (" + element_type_name(e.record.header.element_type) +
+                   ")";
+        };
+        if (!readable(e.header, e.record_size)) changed(who() + ": it can no longer be read");
         std::memcpy(&now, e.header, e.record_size);
         std::string f = changed_field(header_fields, &e.record, &now);
         if (f.empty()) f = changed_field(type_fields(e.record.header.element_type), &e.record, &now);
-        if (!f.empty()) changed(who + "'s " + f);
+        if (!f.empty()) changed(who() + "'s " + f);
         for (std::size_t i = 0; i < e.next.size(); ++i) {
             ELEMENT_HEADER* n = nullptr;
             if (!read_record(e.record.header.next_elements + i, n) || n != e.next[i])
-                changed(who + "'s next-element list");
+                changed(who() + "'s next-element list");
         }
         if (!e.calibration.empty()) {
             const NONLINEARITY* live = e.record.needle.nonlinearity;
             if (!readable(live, e.calibration.size() * sizeof(NONLINEARITY)))
-                changed(who + "'s calibration table: it can no longer be read");
+                changed(who() + "'s calibration table: it can no longer be read");
             for (std::size_t i = 0; i < e.calibration.size(); ++i)
                 if (live[i].point.x != e.calibration[i].point.x || live[i].point.y != e.calibration[i].point.y ||
                     std::memcmp(&live[i].value, &e.calibration[i].value, sizeof(double)) != 0)
-                    changed(who + "'s calibration entry " + std::to_string(i + 1));
+                    changed(who() + "'s calibration entry " + std::to_string(i + 1));
         }
         if (e.record.header.element_type == ELEMENT_TYPE_STRING && e.record.string.font_name &&
-            read_string(e.record.string.font_name, LF_FACESIZE) != std::optional<std::string>(e.font_name))
-            changed(who + "'s font name");
+            !holds_string(e.record.string.font_name, e.font_name))
+            changed(who() + "'s font name");
     }
 
     MOUSERECT r;
     for (std::size_t i = 0; i < mouse_records_.size(); ++i) {
         const mouse_record& m = mouse_records_[i];
-        const std::string who = "mouse record " + std::to_string(i + 1);
-        if (!read_record(gauge_.mouse_rect + i, r)) changed(who + ": it can no longer be read");
-        if (auto f = changed_field(mouse_fields, &m.record, &r); !f.empty()) changed(who + "'s " + f);
-        if (m.has_tooltip_text && read_string(r.tooltip_text) != std::optional<std::string>(m.tooltip_text))
-            changed(who + "'s tooltip text");
+        const auto who = [i] { return "mouse record " + std::to_string(i + 1); };
+        if (!read_record(gauge_.mouse_rect + i, r)) changed(who() + ": it can no longer be read");
+        if (auto f = changed_field(mouse_fields, &m.record, &r); !f.empty()) changed(who() + "'s " + f);
+        if (m.has_tooltip_text && !holds_string(r.tooltip_text, m.tooltip_text)) changed(who() + "'s tooltip text");
         for (std::size_t k = 0; k < m.tooltip_args.size(); ++k) {
             MOUSE_TOOLTIP_ARG a;
             const tooltip_arg& t = m.tooltip_args[k];
             if (!read_record(r.tooltip_args + k, a) || a.token != t.token || a.format != t.format_address ||
-                (t.readable && read_string(a.format, 64) != std::optional<std::string>(t.format)))
-                changed(who + "'s tooltip argument " + std::to_string(k + 1));
+                (t.readable && !holds_string(a.format, t.format)))
+                changed(who() + "'s tooltip argument " + std::to_string(k + 1));
         }
     }
     if (!mouse_records_.empty()) {

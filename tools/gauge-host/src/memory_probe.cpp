@@ -78,4 +78,9 @@ std::optional<std::string> read_string(const char* s, std::size_t max) {
     return std::nullopt;
 }
 
+bool holds_string(const char* s, const std::string& expected) {
+    return readable(s, expected.size() + 1) && std::memcmp(s, expected.data(), expected.size()) == 0 &&
+           s[expected.size()] == '\0';
+}
+
 }  // namespace gauge_host

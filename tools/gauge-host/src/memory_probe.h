@@ -30,6 +30,9 @@ public:
 
 // A copy of the string at s (without its zero), or nothing as above.
 std::optional<std::string> read_string(const char* s, std::size_t max = 4096);
+// Whether s can be read and holds expected and its zero, without a copy:
+// the snapshot is held against the module many times a frame.
+bool holds_string(const char* s, const std::string& expected);
 
 // A copy of the record at p, or false where it cannot be read.
 template <typename T>
