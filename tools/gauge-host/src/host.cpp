@@ -21,9 +21,6 @@ ERR FSAPI host_trigger_key_event(ID32 id, UINT32 value) {
     return active_host ? active_host->trigger_key_event(id, value) : 0;
 }
 
-const char* current_context = "";
-int current_context_number = 0;
-
 std::string hex(std::uint32_t v, int digits = 0) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%0*X", digits, unsigned(v));
@@ -107,17 +104,6 @@ std::string decode_bitmap(const void* data, DWORD size, image& out) {
 }
 
 }  // namespace
-
-void set_call_context(const char* what, int number) {
-    current_context = what;
-    current_context_number = number;
-}
-
-std::string call_context() {
-    std::string s = current_context;
-    if (current_context_number) s += " " + std::to_string(current_context_number);
-    return s;
-}
 
 bool readable(const void* p, std::size_t size) {
     if (!p) return false;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "call_guard.h"
 #include "canvas.h"
 #include "gauges.h"
 #include "text.h"
@@ -152,12 +153,6 @@ private:
     std::vector<raised_event> events_;
     module_host* previous_active_ = nullptr;
 };
-
-// What a call into the module is doing, for the crash report: a fixed
-// text and, where not 0, the element or mouse record number. Cheap, as it
-// is set for every callback of every frame.
-void set_call_context(const char* what, int number = 0);
-std::string call_context();
 
 const char* element_type_name(UINT32 type);
 const char* cursor_name(UINT32 cursor);
