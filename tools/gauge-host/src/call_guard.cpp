@@ -241,7 +241,8 @@ LONG CALLBACK first_chance(EXCEPTION_POINTERS* info) {
 
 LONG WINAPI last_chance(EXCEPTION_POINTERS* info) { hand_over_crash(info->ExceptionRecord); }
 
-DWORD WINAPI watchdog(void*) {
+DWORD WINAPI watchdog(void* ready) {
+    SetEvent(ready);
     bool watching = false;
     unsigned watched = 0;
     DWORD since = 0;
@@ -386,6 +387,9 @@ void install_call_guard(DWORD ms) {
             _close(fd);
         }
         SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(2)));
+        // Onto a pipe msvcrt would buffer the stream whole, and a module's
+        // last words would wait in the buffer until after the report.
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
     }
 
     // Room for the handler after a stack overflow.
@@ -395,8 +399,17 @@ void install_call_guard(DWORD ms) {
     SetUnhandledExceptionFilter(last_chance);
     turn_abort_into_exception();
 
+    // The watchdog must be under way before the first module loads: a new
+    // thread's start waits for the loader's lock, which a crashed entry
+    // point holds for good.
     crash_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    CreateThread(nullptr, 256 * 1024, watchdog, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION, &watchdog_thread_id);
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (HANDLE thread = CreateThread(nullptr, 256 * 1024, watchdog, ready, STACK_SIZE_PARAM_IS_A_RESERVATION,
+                                     &watchdog_thread_id)) {
+        WaitForSingleObject(ready, INFINITE);
+        CloseHandle(thread);
+    }
+    CloseHandle(ready);
 }
 
 std::ostream& host_stderr() {
@@ -409,6 +422,7 @@ std::ostream& host_stderr() {
 void flush_module_output() {
     if (!installed) return;
     host_stderr().flush();
+    std::fflush(stderr);
     EnterCriticalSection(&output_lock);
     collect_module_output();
     forward_held_text(true);
