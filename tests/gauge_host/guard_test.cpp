@@ -73,6 +73,15 @@ TEST(call_guard, a_module_that_behaves_is_not_reported) {
     EXPECT_EQ(r.err, "");
 }
 
+TEST(call_guard, the_hosts_own_work_between_calls_never_counts_against_the_module) {
+    // A big picture: drawing and encoding it take the host far longer than
+    // the timeout, all of it after the last call of the frame is over.
+    const program_result r = run_program("--callback-timeout 200 render \"" + dist_path("Aquilo.gau") +
+                                         "\" --scale 16 -o \"" + picture().path + "\"");
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 TEST(call_guard, what_a_module_writes_to_standard_error_is_shown_escaped_and_marked_as_its_own) {
     const program_result r = run_program(render("value_stderr"));
     EXPECT_EQ(r.status, 0u) << r.err;
