@@ -225,16 +225,33 @@ bool in_system_code(const void* address) {
     return false;
 }
 
+// Whether the faulting code has an exception handler of its own (a
+// __try, or a C++ try of Microsoft's compiler) nearer than the system's:
+// the first handler frame at or above the fault's stack pointer, on the
+// thread's chain (the dispatcher's own frames lie below it).
+bool has_own_handler(const CONTEXT* context) {
+    struct registration {
+        registration* next;
+        const void* handler;
+    };
+    const registration* r;
+    asm("movl %%fs:0, %0" : "=r"(r));
+    for (; r && r != reinterpret_cast<const registration*>(-1); r = r->next)
+        if (reinterpret_cast<std::uintptr_t>(r) >= context->Esp) return !in_system_code(r->handler);
+    return false;
+}
+
 // Sees every exception first, on the calling thread only. Two it must
-// take at once: a stack overflow, and a fault in a module's entry point,
-// which the loader would turn into "cannot be loaded". Everything else
-// goes its way, to the module's own handlers and then to last_chance.
+// take at once: a stack overflow, and a fault in a module's entry point
+// that nothing in the module will handle, which the loader would turn
+// into "cannot be loaded". Everything else goes its way, to the module's
+// own handlers and then to last_chance.
 LONG CALLBACK first_chance(EXCEPTION_POINTERS* info) {
     if (GetCurrentThreadId() != call_thread_id) return EXCEPTION_CONTINUE_SEARCH;
     const EXCEPTION_RECORD* record = info->ExceptionRecord;
     if (record->ExceptionCode == EXCEPTION_STACK_OVERFLOW) hand_over_crash(record);
     if (is_fatal(record->ExceptionCode) && *context_what.load(std::memory_order_relaxed) &&
-        inside_loader() && !in_system_code(record->ExceptionAddress))
+        inside_loader() && !in_system_code(record->ExceptionAddress) && !has_own_handler(info->ContextRecord))
         hand_over_crash(record);
     return EXCEPTION_CONTINUE_SEARCH;
 }
