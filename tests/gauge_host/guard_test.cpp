@@ -68,9 +68,13 @@ TEST(call_guard, a_module_that_misbehaves_in_a_call_ends_the_run_with_one_line_n
 }
 
 TEST(call_guard, a_module_that_behaves_is_not_reported) {
-    const program_result r = run_program("--callback-timeout 300 " + render("none"));
-    EXPECT_EQ(r.status, 0u) << r.err;
-    EXPECT_EQ(r.err, "");
+    // The second faults in its entry point, under a handler of its own.
+    for (const char* fault : {"none", "dllmain_handled"}) {
+        SCOPED_TRACE(fault);
+        const program_result r = run_program("--callback-timeout 300 " + render(fault));
+        EXPECT_EQ(r.status, 0u) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 TEST(call_guard, the_hosts_own_work_between_calls_never_counts_against_the_module) {
