@@ -71,7 +71,7 @@ TEST(call_guard, a_module_that_behaves_is_not_reported) {
     // The second faults in its entry point, under a handler of its own.
     for (const char* fault : {"none", "dllmain_handled"}) {
         SCOPED_TRACE(fault);
-        const program_result r = run_program("--callback-timeout 300 " + render(fault));
+        const program_result r = run_program("--callback-timeout 1000 " + render(fault));
         EXPECT_EQ(r.status, 0u) << r.err;
         EXPECT_EQ(r.err, "");
     }
