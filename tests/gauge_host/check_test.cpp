@@ -46,11 +46,23 @@ const check_case error_cases[] = {
     {"fixture_grows_calibration",
      "error: lifecycle: gauge_callback PRE_DRAW changed element #2 (needle)'s nonlinearity_count from 3 to 9"},
     {"fixture_grows_icons",
-     "error: value-callback: update of element #3 changed element #3 (icon)'s icon_count from 3 to 50"},
+     "error: value-callback: the update of element #3 at value 0 changed element #3 (icon)'s icon_count from 3 to 50"},
     {"fixture_text_overrun",
      "error: value-callback: the update of element #5 wrote past text_capacity (256 bytes) at value 0"},
     {"fixture_overrun_at_nan",
      "error: value-callback: the update of element #5 wrote past text_capacity (256 bytes) at value nan"},
+    // Callbacks that break the calling convention or never come back;
+    // the hanging ones run under a short --callback-timeout.
+    {"misbehaving_value_crash", "error: value-callback: the update of element #2 at value 0 crashed (exception 0xC0000005)"},
+    {"misbehaving_value_stack_overflow",
+     "error: value-callback: the update of element #2 at value 0 crashed (exception 0xC00000FD)"},
+    {"misbehaving_value_msvc_throw",
+     "error: value-callback: the update of element #2 at value 0 crashed (exception 0xE06D7363)"},
+    {"misbehaving_value_cdecl",
+     "error: value-callback: the update of element #2 at value 0 does not remove its own arguments from the stack"},
+    {"misbehaving_value_clobber", "error: value-callback: the update of element #2 at value 0 does not keep EBX, ESI, EDI and EBP"},
+    {"misbehaving_value_hang", "error: value-callback: the update of element #2 at value 0 did not return within 300 ms"},
+    {"misbehaving_mouse_hang", "error: mouse-function: the mouse function of mouse record #3 with RIGHTSINGLE did not return within 300 ms"},
 };
 
 const check_case warning_cases[] = {
@@ -65,7 +77,7 @@ const check_case warning_cases[] = {
 void expect_finding(const check_case& c) {
     SCOPED_TRACE(c.fixture);
     const std::string path = fixture_path(c.fixture);
-    const program_result r = run_program("check " + quoted(path));
+    const program_result r = run_program("check --callback-timeout 300 " + quoted(path));
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_NE(r.out.find(path + ": " + c.line), std::string::npos) << "wanted: " << c.line << "\nin:\n" << r.out << r.err;
     EXPECT_NE(r.out.find("1 module checked: "), std::string::npos) << r.out;

@@ -1,5 +1,7 @@
-// One call into a module, watched: whether it returned, in time, with the
-// stack and the callee-saved registers as the calling convention wants.
+// One call into a module, watched closely: whether it comes back at all,
+// in time, having removed its own arguments and left the registers its
+// caller keeps as they were. For the check command's behaviour rules; the
+// process goes on whatever the call does.
 #pragma once
 
 #include <windows.h>
@@ -19,7 +21,17 @@ struct probe_report {
     double result = 0;            // st(0) for a function returning a double
 };
 
-probe_report probe_call(const void* fn, std::span<const std::uint32_t> arguments, bool returns_double,
-                        DWORD timeout_ms);
+// Calls fn, an FSAPI (__stdcall) function taking the given 32-bit
+// argument words, on a probe thread of its own; returns_double: the
+// function returns a double in st(0) (value callbacks), else a 32-bit
+// value in EAX (mouse functions, the lifecycle callback's void).
+//
+// A crash is an exception that escapes fn (what fn handles itself is its
+// own business), abort() included (abort_exception_code): the probe thread
+// is abandoned at that point. A hung call's thread is terminated; whatever
+// it held stays held, so a module that hung is best not called again.
+// One probe at a time; it clears the calling thread's call context.
+probe_report probe_call(const void* fn, std::span<const std::uint32_t> arguments,
+                        bool returns_double, DWORD timeout_ms);
 
 }  // namespace gauge_host

@@ -1,5 +1,7 @@
 #include "check.h"
 
+#include "call_guard.h"
+
 #include <chrono>
 #include <ostream>
 
@@ -36,7 +38,7 @@ findings check_module(const std::string& path) {
     try {
         module_host host(path, load_options{.require_bitmaps = true, .collect = &f});
         // Calling into a module whose records are broken would only crash.
-        if (f.error_count() == 0) check_behaviour(host, f, check_call_timeout_ms);
+        if (f.error_count() == 0) check_behaviour(host, f, callback_timeout());
     } catch (const checking_stopped&) {
     } catch (const host_error& e) {
         std::string what = e.what();

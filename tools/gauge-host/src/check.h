@@ -10,10 +10,8 @@
 
 namespace gauge_host {
 
-// How long one callback may run before check calls it hung.
-inline constexpr unsigned long check_call_timeout_ms = 2000;
-
-// The findings for one module: its file, its records, its behaviour.
+// The findings for one module: its file, its records, its behaviour;
+// each probed call may run for the --callback-timeout limit.
 findings check_module(const std::string& path);
 
 // Prints "FILE: error|warning: RULE: detail" lines and a summary, or one

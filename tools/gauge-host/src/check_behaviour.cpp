@@ -46,7 +46,7 @@ public:
             throw stop_behaviour{};
         }
         try {
-            host_.recheck();
+            host_.recheck(who);
         } catch (const host_error& e) {
             const std::string what = e.what();
             const std::string prefix = f_.path() + ": ";

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "aircraft.h"
+#include "call_guard.h"
 #include "check.h"
 #include "display.h"
 #include "file_access.h"
@@ -27,7 +28,7 @@ struct usage_error : std::runtime_error {
 };
 
 const char* const main_help =
-    "usage: gauge-host COMMAND ...\n"
+    "usage: gauge-host [--callback-timeout MS] COMMAND ...\n"
     "\n"
     "Loads a 2D panel gauge module (.gau) as a panel host does, and draws or\n"
     "drives its gauge without the simulator.\n"
@@ -41,6 +42,13 @@ const char* const main_help =
     "                        report every departure from the host interface\n"
     "  panel list|render|run PANEL.cfg ...\n"
     "                        list, draw or drive the windows of an aircraft's panel\n"
+    "\n"
+    "for every command:\n"
+    "  --callback-timeout MS a call into the module that has not returned after\n"
+    "                        MS milliseconds counts as hung (2000 by default)\n"
+    "\n"
+    "exit status: 0 done; 1 a failure, named in its message; 2 a misused command\n"
+    "line; 3 the module crashed, 4 the module hung (the message names the call).\n"
     "\n"
     "gauge-host COMMAND --help tells more.\n";
 
@@ -194,7 +202,22 @@ int check(const std::vector<std::string>& args, std::ostream& out) {
 
 }  // namespace
 
-int run_command_line(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_command_line(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
+    // Options for every command, wherever they stand.
+    std::vector<std::string> args;
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        if (given[i] != "--callback-timeout") {
+            args.push_back(given[i]);
+            continue;
+        }
+        const auto ms = i + 1 < given.size() ? parse_integer(given[i + 1], 1, 600000) : std::nullopt;
+        if (!ms) {
+            err << "gauge-host: --callback-timeout needs milliseconds from 1 to 600000\n";
+            return 2;
+        }
+        set_callback_timeout(DWORD(*ms));
+        ++i;
+    }
     if (args.empty()) {
         err << main_help;
         return 2;

@@ -200,7 +200,9 @@ public:
 
     // Compares the module's records with the snapshot; a change is a
     // host_error naming the call that was running. Run after every call.
-    void recheck();
+    // after names the call just made, where the call context cannot (a
+    // probe runs it on a thread of its own); by default the context.
+    void recheck(const std::string& after = {});
 
     // Runs the lifecycle from PRE_QUERY: module_init and the start codes.
     // The constructor does this unless collecting findings.

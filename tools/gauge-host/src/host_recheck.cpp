@@ -92,10 +92,10 @@ std::string changed_field(std::span<const field> fields, const void* was, const 
 
 }  // namespace
 
-void module_host::recheck() {
-    const probe_scope one_pass;
-    auto changed = [this](const std::string& what) {
-        std::string call = call_context();
+void module_host::recheck(const std::string& after) {
+    const readability_scope one_pass;
+    auto changed = [this, &after](const std::string& what) {
+        std::string call = after.empty() ? call_context() : after;
         fault((call.empty() ? std::string("the module") : call) + " changed " + what);
     };
     GAUGESLINKAGE linkage;

@@ -24,9 +24,9 @@ bool known_readable(std::uintptr_t at, std::uintptr_t end) {
 
 }  // namespace
 
-probe_scope::probe_scope() { ++scopes; }
+readability_scope::readability_scope() { ++scopes; }
 
-probe_scope::~probe_scope() {
+readability_scope::~readability_scope() {
     if (--scopes == 0) known.clear();
 }
 

@@ -20,12 +20,12 @@ bool readable_string(const char* s, std::size_t max = 4096);
 // found readable, so that a pass over many records in the same pages asks
 // the system once. No module code may run while one is alive: a module
 // could change its pages' protection.
-class probe_scope {
+class readability_scope {
 public:
-    probe_scope();
-    ~probe_scope();
-    probe_scope(const probe_scope&) = delete;
-    probe_scope& operator=(const probe_scope&) = delete;
+    readability_scope();
+    ~readability_scope();
+    readability_scope(const readability_scope&) = delete;
+    readability_scope& operator=(const readability_scope&) = delete;
 };
 
 // A copy of the string at s (without its zero), or nothing as above.
