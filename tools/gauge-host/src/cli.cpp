@@ -11,6 +11,7 @@
 #include "inspect.h"
 #include "png.h"
 #include "script.h"
+#include "show_command.h"
 #include "text.h"
 
 namespace gauge_host {
@@ -32,6 +33,7 @@ const char* const main_help =
     "                        draw one frame into a PNG\n"
     "  run MODULE SCRIPT     drive the gauge from a script (- reads standard input)\n"
     "  inspect MODULE        print the module's records\n"
+    "  show MODULE... | PANEL.cfg  a live window: see, hover, click and hold the gauges\n"
     "\n"
     "gauge-host COMMAND --help tells more.\n";
 
@@ -176,6 +178,7 @@ int run_command_line(const std::vector<std::string>& args, std::ostream& out, st
             if (wants_help(rest)) return out << run_help(), 0;
             return run(rest, out);
         }
+        if (command == "show") return show_command(rest, out, err);
         if (command == "inspect") {
             if (wants_help(rest)) return out << inspect_help, 0;
             return inspect(rest, out, err);

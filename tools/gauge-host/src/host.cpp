@@ -7,14 +7,16 @@
 #include <set>
 
 #include "errors.h"
+#include "private_copy.h"
 #include "rules.h"
 
 namespace gauge_host {
 
 namespace {
 
-// trigger_key_event carries no context: the host being driven is the one
-// loaded last, and calls into modules come from one thread.
+// trigger_key_event carries no context: calls into modules come from one
+// thread, and each call names the host it is made for, so that with several
+// modules loaded the event reaches the host whose module raised it.
 module_host* active_host = nullptr;
 
 ERR FSAPI host_trigger_key_event(ID32 id, UINT32 value) {
@@ -199,11 +201,15 @@ module_host::module_host(const std::string& path, load_options options)
     check_file();
     // No dialog boxes: a module that cannot load is a message, not a wait.
     const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    loaded_path_ = options_.private_copy ? make_private_copy(path_) : path_;
     set_call_context("loading the module (DllMain)");
-    handle_ = LoadLibraryA(path_.c_str());
+    handle_ = LoadLibraryA(loaded_path_.c_str());
     const DWORD error = GetLastError();
     SetErrorMode(old_mode);
-    if (!handle_) throw host_error(path_ + ": cannot be loaded: " + windows_message(error));
+    if (!handle_) {
+        if (options_.private_copy) remove_private_copy(loaded_path_);
+        throw host_error(path_ + ": cannot be loaded: " + windows_message(error));
+    }
     try {
         find_records();
         walk_elements();
@@ -213,6 +219,7 @@ module_host::module_host(const std::string& path, load_options options)
     } catch (...) {
         FreeLibrary(handle_);
         handle_ = nullptr;
+        if (options_.private_copy) remove_private_copy(loaded_path_);
         throw;
     }
     // Bind the host's table into every entry this host knows.
@@ -251,6 +258,7 @@ void module_host::unload() {
     set_call_context("unloading the module (DllMain)");
     FreeLibrary(handle_);
     handle_ = nullptr;
+    if (options_.private_copy) remove_private_copy(loaded_path_);
     if (active_host == this) active_host = previous_active_;
     set_call_context("");
 }
@@ -529,15 +537,24 @@ void module_host::service(SINT32 code) {
         "gauge_callback POST_GENERATE", "gauge_callback PRE_DRAW",      "gauge_callback POST_DRAW",
         "gauge_callback PRE_KILL",      "gauge_callback POST_KILL"};
     set_call_context(contexts[code]);
+    active_host = this;
     gauge_->gauge_callback(gauge_, code, 0);
 }
 
 void module_host::frame(canvas& c) {
+    update();
+    draw(c);
+}
+
+void module_host::update() {
     service(PANEL_SERVICE_PRE_UPDATE);
     update_elements();
     service(PANEL_SERVICE_POST_UPDATE);
     service(PANEL_SERVICE_PRE_GENERATE);
     service(PANEL_SERVICE_POST_GENERATE);
+}
+
+void module_host::draw(canvas& c) {
     service(PANEL_SERVICE_PRE_DRAW);
     c.clear();
     draw_elements(c);
@@ -548,6 +565,7 @@ void module_host::update_elements() {
     auto bind = [this](MODULE_VAR& v) {
         if (v.id) v.value = token(v.id);
     };
+    active_host = this;
     for (auto& e : elements_) {
         ELEMENT_HEADER* h = e.header;
         switch (h->element_type) {
@@ -644,6 +662,7 @@ int module_host::call_area(int area, PIXPOINT point, FLAGS32 flags) {
     const bool whole = r.relative_box.x == 0 && r.relative_box.y == 0 && r.relative_box.w == 0 &&
                        r.relative_box.h == 0;
     PIXPOINT relative = whole ? point : PIXPOINT{point.x - r.relative_box.x, point.y - r.relative_box.y};
+    active_host = this;
     if (r.mouse_function) {
         set_call_context("mouse function of mouse record", area + 1);
         r.mouse_function(&relative, flags);

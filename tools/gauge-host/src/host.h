@@ -55,6 +55,9 @@ struct load_options {
     // inspect shows a module whose bitmaps are missing; render and run
     // refuse it.
     bool require_bitmaps = true;
+    // Load a copy of the file from a folder of its own, so that a build
+    // can overwrite the file while the module is loaded.
+    bool private_copy = false;
 };
 
 class module_host {
@@ -68,6 +71,8 @@ public:
     void unload();
 
     const std::string& path() const { return path_; }
+    // The file actually loaded: path(), or its private copy.
+    const std::string& loaded_path() const { return loaded_path_; }
     HMODULE handle() const { return handle_; }
     GAUGESLINKAGE& linkage() const { return *linkage_; }
     GAUGESIMPORT* import_table() const { return imports_; }
@@ -81,9 +86,12 @@ public:
     double token(ID32 token) const;
     std::map<ID32, double>& tokens() { return tokens_; }
 
-    // One whole frame: PRE_UPDATE, element update, POST_UPDATE,
-    // PRE_GENERATE, POST_GENERATE, PRE_DRAW, drawing into c, POST_DRAW.
+    // One whole frame: update, then draw.
     void frame(canvas& c);
+    // PRE_UPDATE, element update, POST_UPDATE, PRE_GENERATE, POST_GENERATE.
+    void update();
+    // PRE_DRAW, drawing into c from the last update, POST_DRAW.
+    void draw(canvas& c);
     // A canvas of the gauge's size at scale.
     canvas make_canvas(int scale) const { return canvas(size_.x, size_.y, scale); }
     // Draws one element as the frame does, from its last update.
@@ -136,6 +144,7 @@ private:
     std::string where(const element_state& e) const;
 
     std::string path_;
+    std::string loaded_path_;
     load_options options_;
     HMODULE handle_ = nullptr;
     GAUGESLINKAGE* linkage_ = nullptr;
