@@ -87,7 +87,14 @@ live_panel::live_panel(scene s, live_options options, trace_log& trace, session_
     }
     if (options_.aircraft)
         for (const auto& [t, v] : flight_start_tokens()) scene_.tokens.emplace(t, v);
-    if (recorder_) recorder_->sync(scene_.tokens);
+    read_ = tokens_read();
+    if (recorder_) recorder_->sync(recorded_tokens());
+}
+
+std::map<ID32, double> live_panel::recorded_tokens() const {
+    std::map<ID32, double> out;
+    for (ID32 t : read_) out[t] = token(t);
+    return out;
 }
 
 live_panel::~live_panel() {
@@ -107,7 +114,7 @@ double live_panel::token(ID32 t) const {
 void live_panel::set_token(ID32 t, double value, const char* how) {
     scene_.tokens[t] = value;
     trace_.line("token " + std::to_string(t) + " = " + value_text(value) + " (" + how + ")");
-    if (recorder_) recorder_->sync(scene_.tokens);
+    if (recorder_) recorder_->sync(recorded_tokens());
 }
 
 std::vector<ID32> live_panel::tokens_read() const {
@@ -239,7 +246,7 @@ void live_panel::press(PIXPOINT p, mouse_button b, unsigned long now_ms) {
         return;
     }
     auto& host = *scene_.gauges[std::size_t(where.gauge)].host;
-    if (recorder_) recorder_->sync(scene_.tokens);
+    if (recorder_) recorder_->sync(recorded_tokens());
     hold_ = {};
     hold_.gauge = where.gauge, hold_.button = b, hold_.point = where.gauge_point;
     hold_.start_ms = now_ms, hold_.down = true;
@@ -351,6 +358,7 @@ void live_panel::reload(int gauge) {
     l.events_seen = 0;
     try {
         g.host = std::make_shared<module_host>(l.path, load_options{.private_copy = true});
+        g.gauge_name = g.host->gauge().gauge_name ? g.host->gauge().gauge_name : "";
         g.missing.clear();
         trace_.line("load gauge " + number + " " + g.gauge_name + " from " + g.host->path() + " as " +
                     g.host->loaded_path());
@@ -373,7 +381,7 @@ void live_panel::close() {
                 trace_.line("text gauge " + std::to_string(i + 1) + " element #" + std::to_string(e.number) +
                             " " + quoted(e.text));
     }
-    if (recorder_) recorder_->finish(scene_.tokens);
+    if (recorder_) recorder_->finish(recorded_tokens());
     for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
         if (!scene_.gauges[i].host) continue;
         scene_.gauges[i].host.reset();

@@ -118,6 +118,8 @@ private:
     };
 
     void collect_events(const char* during);
+    // The tokens a recording carries: those the gauges read.
+    std::map<ID32, double> recorded_tokens() const;
     PIXPOINT gauge_point(int gauge, PIXPOINT scene_point) const;
     void reload(int gauge);
     static file_stamp stamp_of(const std::string& path);
@@ -127,6 +129,7 @@ private:
     trace_log& trace_;
     session_recorder* recorder_;
     std::vector<live_gauge> live_;
+    std::vector<ID32> read_;  // tokens_read() when the window opened
     std::vector<ID32> unanswered_;
     hold_state hold_;
     long frames_ = 0;

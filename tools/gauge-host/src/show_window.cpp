@@ -506,12 +506,23 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
         }
         break;
     case WM_MOUSEMOVE: pointer_moved(client_point()); return 0;
-    case WM_MOUSELEAVE:
+    case WM_MOUSELEAVE: {
         tracking_leave_ = false;
+        // The leave can come late, after the pointer is back.
+        POINT p;
+        GetCursorPos(&p);
+        if (WindowFromPoint(p) == window_) {
+            ScreenToClient(window_, &p);
+            pointer_moved(p);
+            return 0;
+        }
         hide_tooltip();
         KillTimer(window_, hover_timer);
         pointer_ = {-1, -1};
+        if (cursor_known_) panel_.trace().line("cursor left the window");
+        cursor_known_ = false;
         return 0;
+    }
     case WM_LBUTTONDOWN: press(client_point(), mouse_button::left); return 0;
     case WM_MBUTTONDOWN: press(client_point(), mouse_button::middle); return 0;
     case WM_RBUTTONDOWN: press(client_point(), mouse_button::right); return 0;

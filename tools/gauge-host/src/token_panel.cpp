@@ -166,6 +166,8 @@ void token_panel::set_from_edit(row& r) {
 LRESULT CALLBACK token_panel::edit_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_USERDATA));
     if (message == WM_CHAR && (wparam == '\r' || wparam == '\n')) return 0;  // no beep
+    // Esc closes the window from anywhere in it.
+    if (message == WM_KEYDOWN && wparam == VK_ESCAPE) return SendMessageA(GetParent(w), message, wparam, lparam);
     if (message == WM_KEYDOWN && wparam == VK_RETURN) {
         // Reported to the parent as a command of the edit's own.
         SendMessageA(GetParent(w), WM_COMMAND,

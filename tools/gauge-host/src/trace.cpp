@@ -6,7 +6,7 @@
 
 namespace gauge_host {
 
-trace_log::trace_log(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
+trace_log::trace_log(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
     if (!file_) throw host_error(path + ": cannot be written");
     started_ = GetTickCount();
 }
