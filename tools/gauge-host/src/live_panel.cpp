@@ -188,6 +188,7 @@ bool live_panel::frame(double seconds) {
         if (print != live_[i].print) {
             live_[i].print = std::move(print);
             live_[i].dirty = true;
+            ++live_[i].version;
             changed = true;
         }
     }
@@ -354,6 +355,7 @@ void live_panel::reload(int gauge) {
     g.host.reset();
     l.print.clear();
     l.dirty = true;
+    ++l.version;
     l.picture = canvas();
     l.events_seen = 0;
     try {

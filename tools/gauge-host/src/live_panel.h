@@ -59,6 +59,8 @@ public:
     // update changed something or the scale changed. Null for a gauge
     // that is not loaded.
     const canvas* picture(int gauge, int scale);
+    // Changes whenever the gauge's picture has something new to draw.
+    unsigned long picture_version(int gauge) const { return live_.at(std::size_t(gauge)).version; }
 
     // The mouse, at points in the scene's pixel space.
     struct pointer {
@@ -102,6 +104,7 @@ private:
         std::string path;  // the module file, watched for reload
         std::vector<element_print> print;  // as last drawn
         bool dirty = true;
+        unsigned long version = 1;  // counts the changes to draw
         canvas picture;
         std::size_t events_seen = 0;
         file_stamp loaded, seen;

@@ -45,8 +45,11 @@ private:
     void layout();
     void trace_placement();
     void make_back_buffer(int w, int h);
-    void compose();
-    void draw_gauge(int gauge);
+    // Draws the window's picture anew within r (all of it by default) and
+    // has the window show it.
+    void compose(RECT r);
+    void compose() { compose(RECT{0, 0, back_w_, back_h_}); }
+    void draw_gauge(int gauge, const RECT& clip);
     void draw_overlay(int gauge);
     bool in_area(POINT p) const { return p.x >= 0 && p.y >= 0 && p.x < area_w_ && p.y < area_h_; }
     PIXPOINT scene_point(POINT p) const;
@@ -83,6 +86,7 @@ private:
     bool tracking_leave_ = false;
     bool tooltip_shown_ = false;
     std::string tooltip_text_;
+    std::vector<unsigned long> composed_;  // each gauge's picture version on the screen
     int buttons_down_ = 0;
     mouse_button held_button_ = mouse_button::left;
 };
@@ -99,6 +103,8 @@ LRESULT CALLBACK window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
 std::string windows_error_text() { return "Windows error " + std::to_string(GetLastError()); }
 
 void show_window::open() {
+    // The gauges' first update, so that the first picture shows it.
+    panel_.frame(0);
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -140,7 +146,6 @@ void show_window::open() {
     UpdateWindow(window_);
     SetFocus(window_);
     last_frame_ = now();
-    run_frame(0);
     SetTimer(window_, frame_timer, UINT(std::max(1.0, std::round(1000.0 / options_.rate))), nullptr);
     SetTimer(window_, watch_timer, watch_every_ms, nullptr);
 }
@@ -167,7 +172,6 @@ void show_window::layout() {
     tokens_->place(area_w_, 0);
     make_back_buffer(area_w_, area_h_);
     compose();
-    InvalidateRect(window_, nullptr, FALSE);
     trace_placement();
 }
 
@@ -212,14 +216,18 @@ void show_window::make_back_buffer(int w, int h) {
     back_w_ = w, back_h_ = h;
 }
 
-void show_window::compose() {
+void show_window::compose(RECT r) {
+    r.left = std::max<LONG>(r.left, 0), r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, back_w_), r.bottom = std::min<LONG>(r.bottom, back_h_);
+    if (r.left >= r.right || r.top >= r.bottom) return;
     GdiFlush();
+    HRGN clip = CreateRectRgnIndirect(&r);
+    SelectClipRgn(back_dc_, clip);
     const scene& s = panel_.shown();
     const COLORREF bg = s.background || s.background_color ? COLORREF(s.background_color & 0xFFFFFF)
                                                             : window_background;
     HBRUSH brush = CreateSolidBrush(bg);
-    RECT all{0, 0, back_w_, back_h_};
-    FillRect(back_dc_, &all, brush);
+    FillRect(back_dc_, &r, brush);
     DeleteObject(brush);
     if (s.background) {
         // The panel's own background bitmap, stretched over the scene.
@@ -234,14 +242,24 @@ void show_window::compose() {
         StretchDIBits(back_dc_, 0, 0, int(std::lround(s.width * factor_)), int(std::lround(s.height * factor_)),
                       0, 0, img.width, img.height, px.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     }
-    for (std::size_t i = 0; i < s.gauges.size(); ++i) draw_gauge(int(i));
+    composed_.resize(s.gauges.size());
+    for (std::size_t i = 0; i < s.gauges.size(); ++i) {
+        const placed p = placement(int(i));
+        if (p.x >= r.right || p.y >= r.bottom || p.x + p.w <= r.left || p.y + p.h <= r.top) continue;
+        GdiFlush();
+        draw_gauge(int(i), r);
+        composed_[i] = panel_.picture_version(int(i));
+    }
     if (overlay_)
         for (std::size_t i = 0; i < s.gauges.size(); ++i) draw_overlay(int(i));
+    SelectClipRgn(back_dc_, nullptr);
+    DeleteObject(clip);
     GdiFlush();
+    InvalidateRect(window_, &r, FALSE);
     panel_.trace().line("draw frame " + std::to_string(panel_.frames()));
 }
 
-void show_window::draw_gauge(int gauge) {
+void show_window::draw_gauge(int gauge, const RECT& clip) {
     const scene& s = panel_.shown();
     const scene_gauge& g = s.gauges[std::size_t(gauge)];
     const placed p = placement(gauge);
@@ -264,27 +282,33 @@ void show_window::draw_gauge(int gauge) {
     if (!c) return;
     // The gauge over what lies below it, where it draws nothing or draws
     // only in part.
-    std::vector<std::uint32_t> px(std::size_t(c->width) * c->height);
-    const bool same_size = c->width == p.w && c->height == p.h;
-    for (int y = 0; y < c->height; ++y)
-        for (int x = 0; x < c->width; ++x) {
-            const rgba& q = c->at(x, y);
-            std::uint32_t under = window_background;  // as 0x00BBGGRR
-            const int bx = p.x + x, by = p.y + y;
-            if (same_size && bx < back_w_ && by < back_h_) {
-                const std::uint32_t b = back_bits_[std::size_t(by) * back_w_ + bx];  // 0x00RRGGBB
-                under = (b >> 16 & 0xFF) | (b & 0xFF00) | (b & 0xFF) << 16;
-            }
-            const int ur = int(under & 0xFF), ug = int(under >> 8 & 0xFF), ub = int(under >> 16 & 0xFF);
-            const int a = q.a;
-            const int r = (q.r * a + ur * (255 - a) + 127) / 255;
-            const int gg = (q.g * a + ug * (255 - a) + 127) / 255;
-            const int b = (q.b * a + ub * (255 - a) + 127) / 255;
-            px[std::size_t(y) * c->width + x] = std::uint32_t(b) | std::uint32_t(gg) << 8 | std::uint32_t(r) << 16;
+    auto over = [](const rgba& q, std::uint32_t under) -> std::uint32_t {  // 0x00RRGGBB
+        if (q.a == 255) return std::uint32_t(q.b) | std::uint32_t(q.g) << 8 | std::uint32_t(q.r) << 16;
+        if (q.a == 0) return under;
+        const unsigned a = q.a, na = 255 - a;
+        const unsigned r = (q.r * a + (under >> 16 & 0xFF) * na + 127) / 255;
+        const unsigned gg = (q.g * a + (under >> 8 & 0xFF) * na + 127) / 255;
+        const unsigned b = (q.b * a + (under & 0xFF) * na + 127) / 255;
+        return b | gg << 8 | r << 16;
+    };
+    if (c->width == p.w && c->height == p.h) {
+        // One window pixel a picture pixel: straight into the window's picture.
+        const int x0 = std::max<int>(p.x, clip.left), x1 = std::min<int>(p.x + p.w, clip.right);
+        const int y0 = std::max<int>(p.y, clip.top), y1 = std::min<int>(p.y + p.h, clip.bottom);
+        for (int y = y0; y < y1; ++y) {
+            const rgba* from = &c->at(x0 - p.x, y - p.y);
+            std::uint32_t* to = back_bits_ + std::size_t(y) * back_w_ + x0;
+            for (int x = x0; x < x1; ++x, ++from, ++to) *to = over(*from, *to);
         }
+        return;
+    }
+    const std::uint32_t under = (window_background & 0xFF) << 16 | (window_background & 0xFF00) |
+                                (window_background >> 16 & 0xFF);
+    std::vector<std::uint32_t> px(std::size_t(c->width) * c->height);
+    for (std::size_t i = 0; i < px.size(); ++i) px[i] = over(c->pixels[i], under);
     BITMAPINFO info{};
     info.bmiHeader = {sizeof info.bmiHeader, c->width, -c->height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    SetStretchBltMode(back_dc_, same_size ? COLORONCOLOR : HALFTONE);
+    SetStretchBltMode(back_dc_, HALFTONE);
     SetBrushOrgEx(back_dc_, 0, 0, nullptr);
     StretchDIBits(back_dc_, p.x, p.y, p.w, p.h, 0, 0, c->width, c->height, px.data(), &info, DIB_RGB_COLORS,
                   SRCCOPY);
@@ -324,13 +348,20 @@ void show_window::draw_overlay(int gauge) {
 }
 
 void show_window::run_frame(double seconds) {
-    const bool changed = panel_.frame(seconds);
+    panel_.frame(seconds);
     tokens_->refresh();
-    if (changed) {
-        compose();
-        RECT area{0, 0, area_w_, area_h_};
-        InvalidateRect(window_, &area, FALSE);
+    // Only where a gauge has something new.
+    RECT changed{back_w_, back_h_, 0, 0};
+    const auto& gauges = panel_.shown().gauges;
+    composed_.resize(gauges.size());
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        if (composed_[i] == panel_.picture_version(int(i))) continue;
+        const placed p = placement(int(i));
+        changed.left = std::min<LONG>(changed.left, p.x), changed.top = std::min<LONG>(changed.top, p.y);
+        changed.right = std::max<LONG>(changed.right, p.x + p.w);
+        changed.bottom = std::max<LONG>(changed.bottom, p.y + p.h);
     }
+    if (changed.left < changed.right) compose(changed);
 }
 
 void show_window::pointer_moved(POINT p) {
@@ -429,7 +460,6 @@ void show_window::key(unsigned vk) {
         overlay_ = !overlay_;
         panel_.trace().line(std::string("overlay ") + (overlay_ ? "on" : "off"));
         compose();
-        InvalidateRect(window_, nullptr, FALSE);
         break;
     case show_action::screenshot: screenshot(); break;
     case show_action::pause:
@@ -549,10 +579,7 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
             return 0;
         }
         case watch_timer:
-            if (panel_.check_files()) {
-                compose();
-                InvalidateRect(window_, nullptr, FALSE);
-            }
+            if (panel_.check_files()) compose();
             return 0;
         case repeat_timer: {
             POINT p;
