@@ -315,6 +315,30 @@ AREAS
   else fail "record 3's corner under the overlay is $corner, not 255,0,255"; fi
   press_key o
 
+  # The screenshot key saves what the window shows.
+  since=$(mark)
+  press_key s
+  if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+    file=${saved##* }
+    screenshot shown.png
+    convert "$file" -crop "${gauge_size}+0+0" +repage saved_gauge.png
+    expect_same_picture "the screenshot key saves what the window shows" saved_gauge.png shown.png
+  else
+    fail "the S key saved no screenshot: $(lines_since "$since")"
+  fi
+
+  # A smaller window: the gauges scale down with it.
+  since=$(mark)
+  xdotool windowsize "$(xdotool search --name '^gauge-host show' | head -1)" 500 250
+  if placed=$(wait_for "$since" 'gauge 1 Aquilo screen .* scale 1?\.[0-9]+ size ' 5); then
+    h=$(sed -E 's/.* size [0-9]+x([0-9]+).*/\1/' <<<"$placed")
+    if [ "$h" -le 250 ]; then pass "resized, the gauge is drawn ${placed##* size }"
+    else fail "resized to 250 high, the gauge is $h high"; fi
+    wait_for "$since" ' draw frame' 5 >/dev/null || fail "nothing drawn after the resize"
+  else
+    fail "no new placement after the resize: $(lines_since "$since" | grep 'gauge 1')"
+  fi
+
   close_window
 
   # The recording replays under run to the same events and texts.
