@@ -105,8 +105,17 @@ std::string windows_error_text() { return "Windows error " + std::to_string(GetL
 void show_window::open() {
     // The gauges' first update, so that the first picture shows it.
     panel_.frame(0);
+    // The common controls (slider, tooltip) are loaded only for the
+    // window: loading them registers window classes, which brings up
+    // Wine's desktop process, and every other command has no use for it.
+    HMODULE common = LoadLibraryA("comctl32.dll");
+    using init_t = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const auto init = common ? reinterpret_cast<init_t>(
+                                   reinterpret_cast<void*>(GetProcAddress(common, "InitCommonControlsEx")))
+                             : nullptr;
+    if (!init) throw host_error("cannot load the common controls (comctl32.dll): " + windows_error_text());
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&controls);
+    init(&controls);
     HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSA cls{};
     cls.style = CS_HREDRAW | CS_VREDRAW;
