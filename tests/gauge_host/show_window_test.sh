@@ -402,5 +402,36 @@ if start_window trace_tank.txt tank.gau --no-aircraft; then
   close_window
 fi
 
+# ---- pause and step ------------------------------------------------------------------
+
+# Tanks draining fast enough that every frame draws: paused, none does;
+# a step draws one.
+if start_window trace_pause.txt "$dist/Cisterna_R.gau" --model fuel-flow=36000; then
+  since=$(mark)
+  sleep 0.5
+  running=$(lines_since "$since" | grep -c ' draw frame')
+  [ "$running" -ge 4 ] || fail "draining tanks drew only $running frames in half a second"
+  since=$(mark)
+  press_key p
+  if paused=$(wait_for "$since" ' pause on$' 5); then
+    sleep 0.6
+    after=$(lines_since "$since" | sed -n '/ pause on$/,$p' | grep -c ' draw frame')
+    [ "$after" -eq 0 ] && pass "paused: no frame drawn" || fail "paused, yet $after frames drawn"
+    since=$(mark)
+    press_key n
+    wait_for "$since" ' step$' 5 >/dev/null || fail "the N key did not step"
+    sleep 0.4
+    drawn=$(lines_since "$since" | grep -c ' draw frame')
+    [ "$drawn" -eq 1 ] && pass "a step draws one frame" || fail "a step drew $drawn frames"
+    since=$(mark)
+    press_key p
+    wait_for "$since" ' pause off$' 5 >/dev/null || fail "the P key did not go on"
+    wait_for "$since" ' draw frame' 5 >/dev/null || fail "no frames after the pause"
+  else
+    fail "the P key did not pause"
+  fi
+  close_window
+fi
+
 echo "$failures failure(s)"
 [ "$failures" -eq 0 ]
