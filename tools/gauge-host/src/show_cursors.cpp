@@ -71,7 +71,9 @@ HCURSOR draw_arrow(arrow a) {
 
 HCURSOR cursor_for(UINT32 code) {
     static std::array<HCURSOR, std::size(rows)> made{};
-    const std::size_t i = code < std::size(rows) ? code : CURSOR_NORMAL;
+    std::size_t i = 0;
+    while (i < std::size(rows) && rows[i].code != code) ++i;
+    if (i == std::size(rows)) i = 1;  // CURSOR_NORMAL
     if (!made[i]) {
         const cursor_row& r = rows[i];
         made[i] = r.system ? LoadCursor(nullptr, r.system) : draw_arrow(r.drawn);
