@@ -148,8 +148,13 @@ at_gauge() {
 move_to_gauge() { xdotool mousemove --sync $(at_gauge "$1" "$2"); }
 move_away() { xdotool mousemove --sync 1270 1010; }
 
-# screenshot FILE: the gauge's box on the screen.
+# screenshot FILE: the gauge's box on the screen, once no tooltip stands
+# over it.
 screenshot() {
+  local deadline=$((SECONDS + 3))
+  while grep -E ' tooltip ' "$trace" | tail -1 | grep -qv 'tooltip hidden' && [ $SECONDS -lt $deadline ]; do
+    sleep 0.05
+  done
   import -window root -crop "${gauge_size}+${gauge_x}+${gauge_y}" +repage "$1"
 }
 
