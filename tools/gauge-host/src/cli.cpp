@@ -17,6 +17,7 @@
 #include "panel_commands.h"
 #include "png.h"
 #include "script.h"
+#include "show_command.h"
 #include "text.h"
 
 namespace gauge_host {
@@ -42,6 +43,7 @@ const char* const main_help =
     "                        report every departure from the host interface\n"
     "  panel list|render|run PANEL.cfg ...\n"
     "                        list, draw or drive the windows of an aircraft's panel\n"
+    "  show MODULE... | PANEL.cfg  a live window: see, hover, click and hold the gauges\n"
     "\n"
     "for every command:\n"
     "  --callback-timeout MS a call into the module that has not returned after\n"
@@ -238,6 +240,7 @@ int run_command_line(const std::vector<std::string>& given, std::ostream& out, s
             return run(rest, out);
         }
         if (command == "panel") return run_panel_command(rest, out, err);
+        if (command == "show") return show_command(rest, out, err);
         if (command == "inspect") {
             if (wants_help(rest)) return out << inspect_help, 0;
             return inspect(rest, out, err);

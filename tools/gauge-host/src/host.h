@@ -123,6 +123,9 @@ struct load_options {
     // check lists every finding instead of stopping at the first error,
     // and then does not run the gauge's life.
     findings* collect = nullptr;
+    // Load a copy of the file from a folder of its own, so that a build
+    // can overwrite the file while the module is loaded.
+    bool private_copy = false;
 };
 
 class module_host {
@@ -138,6 +141,11 @@ public:
 
     // The path as the user gave it, fit for messages.
     const std::string& path() const { return shown_path_; }
+    // The path as given, for the file system.
+    const std::string& file_path() const { return path_; }
+    const load_options& options() const { return options_; }
+    // The file actually loaded: file_path(), or its private copy.
+    const std::string& loaded_path() const { return loaded_path_; }
     HMODULE handle() const { return handle_; }
     const GAUGESLINKAGE& linkage() const { return linkage_; }
     GAUGESIMPORT* import_table() const { return imports_; }
@@ -157,9 +165,12 @@ public:
     double token(ID32 token) const;
     std::map<ID32, double>& tokens() { return tokens_; }
 
-    // One whole frame: PRE_UPDATE, element update, POST_UPDATE,
-    // PRE_GENERATE, POST_GENERATE, PRE_DRAW, drawing into c, POST_DRAW.
+    // One whole frame: update, then draw.
     void frame(canvas& c);
+    // PRE_UPDATE, element update, POST_UPDATE, PRE_GENERATE, POST_GENERATE.
+    void update();
+    // PRE_DRAW, drawing into c from the last update, POST_DRAW.
+    void draw(canvas& c);
     // A canvas of the gauge's size at scale, refused beyond the caps.
     canvas make_canvas(int scale) const;
     // Draws one element as the frame does, from its last update.
@@ -237,6 +248,7 @@ private:
 
     std::string path_;        // as given, for the file system
     std::string shown_path_;  // as given, made printable
+    std::string loaded_path_;
     load_options options_;
     std::unique_ptr<findings> own_findings_;
     findings* findings_ = nullptr;

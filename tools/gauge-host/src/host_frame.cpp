@@ -45,12 +45,21 @@ void module_host::service(SINT32 code) {
 }
 
 void module_host::frame(canvas& c) {
+    update();
+    draw(c);
+}
+
+void module_host::update() {
     const calling_into answering(this);
     service(PANEL_SERVICE_PRE_UPDATE);
     update_elements();
     service(PANEL_SERVICE_POST_UPDATE);
     service(PANEL_SERVICE_PRE_GENERATE);
     service(PANEL_SERVICE_POST_GENERATE);
+}
+
+void module_host::draw(canvas& c) {
+    const calling_into answering(this);
     service(PANEL_SERVICE_PRE_DRAW);
     draw_elements(c);
     service(PANEL_SERVICE_POST_DRAW);

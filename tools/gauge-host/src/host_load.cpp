@@ -9,6 +9,7 @@
 #include "host_binding.h"
 #include "numbers.h"
 #include "pe_image.h"
+#include "private_copy.h"
 
 namespace gauge_host {
 
@@ -103,6 +104,7 @@ void module_host::unload() noexcept {
     set_call_context("DllMain");
     FreeLibrary(handle_);
     handle_ = nullptr;
+    if (options_.private_copy) remove_private_copy(loaded_path_);
     set_call_context("");
 }
 
@@ -124,13 +126,17 @@ void module_host::check_file() {
 void module_host::load_library() {
     // No dialog boxes: a module that cannot load is a message, not a wait.
     const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    loaded_path_ = options_.private_copy ? make_private_copy(path_) : path_;
     set_call_context("DllMain");
     // A full path: never the search order, whatever the name.
-    handle_ = LoadLibraryExW(library_path(path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    handle_ = LoadLibraryExW(library_path(loaded_path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     const DWORD error = GetLastError();
     set_call_context("");
     SetErrorMode(old_mode);
-    if (!handle_) findings_->fatal("file", "cannot be loaded: " + windows_message(error, shown_path_));
+    if (!handle_) {
+        if (options_.private_copy) remove_private_copy(loaded_path_);
+        findings_->fatal("file", "cannot be loaded: " + windows_message(error, shown_path_));
+    }
 }
 
 void module_host::find_records() {

@@ -103,7 +103,7 @@ image read_bitmap_file(const std::string& path) {
 }
 
 panel_modules::panel_modules(const std::string& panel_cfg_path, const panel_load_options& options)
-    : panel_dir_(folder_of(panel_cfg_path)) {
+    : panel_dir_(folder_of(panel_cfg_path)), private_copy_(options.private_copy) {
     dirs_.push_back(panel_dir_);
     for (const auto& d : options.gauge_dirs) dirs_.push_back(d);
 }
@@ -139,7 +139,7 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
         auto [it, fresh] = modules_.try_emplace(lower(out.file) + "!" + std::to_string(gauge));
         if (fresh) {
             try {
-                it->second.host = std::make_shared<module_host>(out.file, load_options{.gauge = gauge});
+                it->second.host = std::make_shared<module_host>(out.file, load_options{.gauge = gauge, .private_copy = private_copy_});
             } catch (const host_error& e) {
                 it->second.error = e.what();
             }

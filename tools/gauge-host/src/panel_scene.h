@@ -16,6 +16,8 @@ namespace gauge_host {
 
 struct panel_load_options {
     std::vector<std::string> gauge_dirs;  // looked in after the panel's own folder
+    // Load each module from a copy of its own (a live window reloads it).
+    bool private_copy = false;
 };
 
 // What one gauge line resolved to.
@@ -43,6 +45,7 @@ private:
         std::string error;
     };
     std::string panel_dir_;
+    bool private_copy_ = false;
     std::vector<std::string> dirs_;  // the panel's folder, then each --gauges folder
     std::map<std::string, loaded> modules_;  // by lower-case full path and gauge number
 };

@@ -1,0 +1,248 @@
+// The live window's parts that need no window: the flight model, the
+// repeat rate of a held area, the recording as a `run` script, and the
+// live panel driving the real modules (events to the right host, drawing
+// only on change, live reload keeping the tokens).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "flight_model.h"
+#include "host_test_support.h"
+#include "live_panel.h"
+#include "script.h"
+#include "session_record.h"
+
+using namespace gauge_host;
+
+namespace {
+
+constexpr ID32 heading = 81, autopilot = 103, heading_mode = 106, bug = 107, apr = 112;
+constexpr ID32 left_fuel = 304, right_fuel = 303;
+
+// ---- flight model -------------------------------------------------------------
+
+TEST(flight_model, turns_toward_the_bug_at_standard_rate_the_shorter_way) {
+    const struct {
+        const char* name;
+        double from, to, seconds, expect;
+    } cases[] = {
+        {"right, one second", 10, 90, 1, 13},
+        {"left, one second", 90, 10, 1, 87},
+        {"right across north", 350, 10, 2, 356},
+        {"left across north", 10, 350, 2, 4},
+        {"left from north wraps below 0", 0, 300, 1, 357},
+        {"stops on the bug", 10, 12, 5, 12},
+        {"the bug exactly behind: clockwise", 0, 180, 1, 3},
+        {"on the bug already", 45, 45, 1, 45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<ID32, double> t = {{autopilot, 1}, {heading_mode, 1}, {heading, c.from}, {bug, c.to}};
+        fly(t, flight_settings(), c.seconds);
+        EXPECT_NEAR(t[heading], c.expect, 1e-9);
+    }
+}
+
+TEST(flight_model, turns_only_with_autopilot_and_heading_mode_engaged) {
+    for (const auto& [ap, mode] : {std::pair{0.0, 1.0}, {1.0, 0.0}, {0.0, 0.0}}) {
+        SCOPED_TRACE("autopilot " + std::to_string(ap) + ", heading mode " + std::to_string(mode));
+        std::map<ID32, double> t = {{autopilot, ap}, {heading_mode, mode}, {heading, 10}, {bug, 90}};
+        fly(t, flight_settings(), 10);
+        EXPECT_EQ(t[heading], 10);
+    }
+}
+
+TEST(flight_model, tanks_drain_at_the_set_flow_down_to_empty) {
+    flight_settings s;
+    ASSERT_FALSE(s.set("fuel-flow=360"));
+    std::map<ID32, double> t = {{left_fuel, 100}, {right_fuel, 0.5}};
+    fly(t, s, 10);  // 360 an hour: 1 in 10 seconds
+    EXPECT_NEAR(t[left_fuel], 99, 1e-9);
+    EXPECT_EQ(t[right_fuel], 0);
+    EXPECT_EQ(flight_start_tokens().at(left_fuel), 310);
+}
+
+TEST(flight_model, settings_refuse_what_they_do_not_know) {
+    flight_settings s;
+    EXPECT_TRUE(s.set("fuel-flow").has_value());
+    EXPECT_TRUE(s.set("wind=3").has_value());
+    EXPECT_TRUE(s.set("turn-rate=fast").has_value());
+    EXPECT_TRUE(s.set("turn-rate=-1").has_value());
+    EXPECT_FALSE(s.set("turn-rate=6").has_value());
+    EXPECT_EQ(s["turn-rate"], 6);
+    // The help comes from the same table.
+    std::string help;
+    for (const auto& line : flight_model_help()) help += line + "\n";
+    for (const auto& q : flight_quantities()) EXPECT_NE(help.find(q.name), std::string::npos) << q.name;
+}
+
+// ---- the repeat rate ------------------------------------------------------------
+
+TEST(held_area, repeats_after_250_ms_then_every_55_ms) {
+    const struct {
+        unsigned long held;
+        long repeats;
+    } cases[] = {{0, 0}, {249, 0}, {250, 1}, {304, 1}, {305, 2}, {1000, 14}, {1019, 14}, {1020, 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.held) + " ms");
+        EXPECT_EQ(repeats_due(c.held), c.repeats);
+    }
+}
+
+// ---- the recording ------------------------------------------------------------------
+
+TEST(session_record, writes_a_script_that_run_accepts_with_sets_only_where_tokens_moved_otherwise) {
+    temp_file file("session.txt");
+    session_recorder r(file.path, "Aquilo.gau", true);
+    r.sync({{bug, 0}, {heading, 5}});
+    r.frame();
+    r.frame();
+    r.click({75, 157}, mouse_button::left);
+    r.event(65724);
+    r.frame();
+    // The aircraft answered 112 in the replay too: no set for it.
+    r.sync({{apr, 1}, {heading, 5}});
+    r.hold({42, 155}, 3, 5, mouse_button::left);
+    r.event(65879);
+    r.click({75, 157}, mouse_button::right);
+    r.frame();  // the live panel's last frame answers 65879 (bug 1)
+    r.finish({{apr, 1}, {heading, 7}, {bug, 1}});
+    std::ifstream in(file.path);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    const std::vector<std::string> want = {"set 81 5", "frame 2", "click 75 157", "frame 1", "hold 42 155 3",
+                                           "frame 2", "click 75 157 right", "frame 1", "set 81 7", "frame 1",
+                                           "texts"};
+    std::vector<std::string> got;
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (!l.empty() && l[0] != '#') got.push_back(l);
+    EXPECT_EQ(got, want) << text;
+    EXPECT_NO_THROW(parse_script(text, "session.txt"));
+}
+
+// ---- the live panel on the real modules ------------------------------------------------
+
+class live_panel_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* m : {"Aquilo.gau", "Cisterna_L.gau"})
+            ASSERT_TRUE(file_exists(dist_path(m))) << dist_path(m) << " is not built";
+    }
+    trace_log trace;
+};
+
+TEST_F(live_panel_test, an_event_reaches_the_host_whose_module_raised_it) {
+    // Aquilo loaded first, the fuel dial last: the dial must not receive
+    // the autopilot's events.
+    live_panel panel(side_by_side_scene({dist_path("Aquilo.gau"), dist_path("Cisterna_L.gau")}),
+                     live_options{.aircraft = true}, trace, nullptr);
+    panel.frame(0);
+    panel.press({75, 157}, mouse_button::left, 0);  // APR
+    panel.release({75, 157}, mouse_button::left, 10);
+    const auto& gauges = panel.shown().gauges;
+    ASSERT_EQ(gauges[0].host->events().size(), 1u);
+    EXPECT_EQ(gauges[0].host->events()[0].id, 65724u);
+    EXPECT_TRUE(gauges[1].host->events().empty());
+    EXPECT_EQ(panel.token(apr), 0) << "answered only at the next frame";
+    panel.frame(0);
+    EXPECT_EQ(panel.token(apr), 1);
+}
+
+TEST_F(live_panel_test, a_held_area_repeats_by_the_clock_and_a_right_press_raises_nothing) {
+    live_panel panel(side_by_side_scene({dist_path("Aquilo.gau")}), live_options{.aircraft = true}, trace, nullptr);
+    panel.frame(0);
+    const PIXPOINT hdg_up{42, 155};
+    panel.press(hdg_up, mouse_button::left, 1000);
+    EXPECT_EQ(panel.next_repeat_ms(), 1250u);
+    panel.held(hdg_up, 1249);
+    panel.held(hdg_up, 1600);  // late: the repeats due by now all come
+    EXPECT_EQ(panel.next_repeat_ms(), 1000u + 250 + 7 * 55);
+    panel.release(hdg_up, mouse_button::left, 1600);
+    auto& host = *panel.shown().gauges[0].host;
+    EXPECT_EQ(host.events().size(), 1u + 7);
+    panel.press({75, 157}, mouse_button::right, 2000);
+    panel.release({75, 157}, mouse_button::right, 2010);
+    EXPECT_EQ(host.events().size(), 8u);
+    panel.frame(0);
+    EXPECT_EQ(panel.token(bug), 8);
+}
+
+TEST_F(live_panel_test, draws_again_only_when_a_read_token_changed) {
+    live_panel panel(side_by_side_scene({dist_path("Cisterna_L.gau")}), live_options{.aircraft = false}, trace,
+                     nullptr);
+    EXPECT_TRUE(panel.frame(0)) << "the first frame is always new";
+    EXPECT_FALSE(panel.frame(0.05));
+    panel.set_token(right_fuel, 100, "test");  // read by the right tank only
+    EXPECT_FALSE(panel.frame(0.05));
+    panel.set_token(left_fuel, 100, "test");
+    EXPECT_TRUE(panel.frame(0.05));
+    EXPECT_EQ(panel.tokens_read(), std::vector<ID32>{left_fuel});
+    const canvas* first = panel.picture(0, 1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->width, 302);
+}
+
+TEST_F(live_panel_test, reloads_a_changed_module_from_a_fresh_private_copy_keeping_the_tokens) {
+    temp_file shown("tank.gau");
+    ASSERT_TRUE(CopyFileA(dist_path("Cisterna_L.gau").c_str(), shown.path.c_str(), FALSE));
+    live_panel panel(side_by_side_scene({shown.path}), live_options{.aircraft = false}, trace, nullptr);
+    panel.set_token(left_fuel, 155, "test");
+    panel.frame(0);
+    const std::string first_copy = panel.shown().gauges[0].host->loaded_path();
+    EXPECT_NE(first_copy, shown.path);
+    EXPECT_TRUE(file_exists(first_copy));
+    EXPECT_FALSE(panel.check_files()) << "nothing changed yet";
+    // A build writes the file while it is shown: the loaded copy is not it.
+    ASSERT_TRUE(CopyFileA(dist_path("Cisterna_R.gau").c_str(), shown.path.c_str(), FALSE))
+        << "Windows error " << GetLastError();
+    EXPECT_FALSE(panel.check_files()) << "a changed file is loaded only once it holds still";
+    EXPECT_TRUE(panel.check_files());
+    const auto& g = panel.shown().gauges[0];
+    ASSERT_TRUE(g.host) << g.missing;
+    EXPECT_EQ(g.gauge_name, "Cisterna_R");
+    EXPECT_EQ(panel.token(left_fuel), 155);
+    EXPECT_NE(g.host->loaded_path(), first_copy);
+    EXPECT_FALSE(file_exists(first_copy)) << "the old copy is left behind";
+    EXPECT_TRUE(panel.frame(0));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the command line ------------------------------------------------------------------
+
+TEST(show_command_line, explains_itself_and_refuses_what_it_cannot_show_before_opening_a_window) {
+    const std::string aquilo = "\"" + dist_path("Aquilo.gau") + "\"";
+    const struct {
+        const char* name;
+        std::string args;
+        DWORD status;
+        bool on_err;
+        std::string text;
+    } cases[] = {
+        {"help names the repeat rate", "show --help", 0, false, "again after 250 ms, then every 55 ms"},
+        {"help lists the keys", "show --help", 0, false, "O    outline every mouse area"},
+        {"help lists the flight model", "show --help", 0, false, "setting fuel-flow"},
+        {"the main help lists show", "--help", 0, false, "show MODULE"},
+        {"nothing to show", "show", 2, true, "MODULE.gau or PANEL.cfg missing"},
+        {"a bad --set", "show " + aquilo + " --set 107", 2, true, "--set 107: expected TOKEN=VALUE"},
+        {"an unknown model setting", "show " + aquilo + " --model wind=3", 2, true, "NAME one of fuel-flow, turn-rate"},
+        {"--record of two modules", "show " + aquilo + " " + aquilo + " --record s.txt", 2, true,
+         "--record writes a `run` script, which drives one module"},
+        {"a module that is not there", "show no_such.gau", 1, true, "no_such.gau: no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const program_result r = run_program(c.args);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        const std::string& s = c.on_err ? r.err : r.out;
+        EXPECT_NE(s.find(c.text), std::string::npos) << "wanted \"" << c.text << "\" in: " << s;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,442 @@
+#!/usr/bin/env bash
+# The live window in a real X server: the pointer moved, pressed and held
+# by xdotool, the screen read back with ImageMagick and compared with what
+# `render` draws for the same tokens, and the window's own --trace read
+# for what it did. Every check can fail; a missing tool is a failure.
+#
+# Usage: show_window_test.sh GAUGE_HOST_EXE DIST_DIR SHARED_WINEPREFIX WORK_DIR
+set -uo pipefail
+
+exe=$1 dist=$2 shared_prefix=$3 work=$4
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+pass() { echo "ok: $*"; }
+
+for tool in Xvfb xdotool import convert compare wine wineserver; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: $tool is not installed (packages xvfb, xdotool, imagemagick, wine)" >&2
+    exit 1
+  fi
+done
+for file in "$exe" "$dist/Aquilo.gau" "$dist/Cisterna_L.gau" "$dist/Cisterna_R.gau"; do
+  [ -f "$file" ] || { echo "FAIL: $file is missing; build first" >&2; exit 1; }
+done
+[ -f "$shared_prefix/system.reg" ] || { echo "FAIL: no Wine prefix at $shared_prefix" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work" || exit 1
+
+# A prefix and Wine server of the test's own: Wine's desktop process takes
+# the display of whoever starts it, and the shared server's may have none.
+prefix=$work/wineprefix
+cp -a "$shared_prefix" "$prefix"
+rm -f "$prefix"/.update-timestamp.lock
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEARCH=win32
+
+xvfb_pid=
+window_pid=
+cleanup() {
+  [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+}
+trap cleanup EXIT
+
+# An X server on the first free display from :90.
+for n in $(seq 90 140); do
+  [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    [ -e /tmp/.X11-unix/X$n ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$xvfb_pid" 2>/dev/null && DISPLAY=:$n xdotool getmouselocation >/dev/null 2>&1; then
+    export DISPLAY=:$n
+    break
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+done
+[ -n "$xvfb_pid" ] || { echo "FAIL: no X server could be started on :90 to :140" >&2; exit 1; }
+echo "X server on $DISPLAY"
+
+background='#303030'  # what the window shows where a gauge draws nothing
+
+# ---- helpers ----------------------------------------------------------------
+
+trace=
+# The number of trace lines so far: later waits look only past it.
+mark() { wc -l <"$trace"; }
+# wait_for SINCE REGEX [SECONDS]: prints the first line after SINCE that
+# matches, or fails.
+wait_for() {
+  local since=$1 regex=$2 limit=${3:-10} line
+  local deadline=$((SECONDS + limit))
+  while :; do
+    line=$(tail -n +"$((since + 1))" "$trace" | grep -m1 -E "$regex")
+    [ -n "$line" ] && { echo "$line"; return 0; }
+    [ $SECONDS -ge $deadline ] && return 1
+    sleep 0.05
+  done
+}
+lines_since() { tail -n +"$(($1 + 1))" "$trace"; }
+
+# start_window TRACE ARGS...: the window in the background; waits for it
+# to place its first gauge.
+start_window() {
+  trace=$1
+  shift
+  : >"$trace"
+  wine "$exe" show "$@" --trace "$trace" >window.out 2>&1 &
+  window_pid=$!
+  local placed
+  if ! placed=$(wait_for 0 '^[0-9]+ gauge 1 .* screen ' 30); then
+    fail "the window did not open: $(cat window.out)"
+    return 1
+  fi
+  wait_for 0 ' draw frame [1-9]' 10 >/dev/null || fail "no frame drawn"
+  gauge_x=$(sed -E 's/.* screen ([0-9-]+),([0-9-]+) scale ([0-9.]+) size ([0-9]+)x([0-9]+).*/\1/' <<<"$placed")
+  gauge_y=$(sed -E 's/.* screen ([0-9-]+),([0-9-]+) scale.*/\2/' <<<"$placed")
+  gauge_scale=$(sed -E 's/.* scale ([0-9.]+) .*/\1/' <<<"$placed")
+  gauge_size=$(sed -E 's/.* size ([0-9]+x[0-9]+).*/\1/' <<<"$placed")
+}
+
+# press_key KEY: to the window, which takes the keyboard as a click would
+# give it.
+press_key() {
+  local id
+  id=$(xdotool search --name '^gauge-host show' | head -1)
+  [ -n "$id" ] || { fail "no window to press $1 in"; return; }
+  xdotool windowfocus --sync "$id"
+  xdotool key "$1"
+}
+
+# close_window: Esc, then the process must end by itself, status 0.
+close_window() {
+  local since
+  since=$(mark)
+  press_key Escape
+  local deadline=$((SECONDS + 15))
+  while kill -0 "$window_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  if kill -0 "$window_pid" 2>/dev/null; then
+    fail "the window did not close on Esc"
+    kill "$window_pid"
+  fi
+  wait "$window_pid"
+  local status=$?
+  window_pid=
+  [ $status -eq 0 ] || fail "the window ended with status $status: $(cat window.out)"
+  wait_for "$since" 'window closed' 1 >/dev/null || fail "no 'window closed' in the trace"
+  wait_for "$since" 'unload gauge 1' 1 >/dev/null || fail "the gauge was not unloaded"
+}
+
+# at_gauge X Y: the screen point over gauge pixel X, Y.
+at_gauge() {
+  echo "$((gauge_x + $1 * gauge_scale + gauge_scale / 2)) $((gauge_y + $2 * gauge_scale + gauge_scale / 2))"
+}
+move_to_gauge() { xdotool mousemove --sync $(at_gauge "$1" "$2"); }
+move_away() { xdotool mousemove --sync 1270 1010; }
+
+# screenshot FILE: the gauge's box on the screen, once no tooltip stands
+# over it.
+screenshot() {
+  local deadline=$((SECONDS + 3))
+  while grep -E ' tooltip ' "$trace" | tail -1 | grep -qv 'tooltip hidden' && [ $SECONDS -lt $deadline ]; do
+    sleep 0.05
+  done
+  import -window root -crop "${gauge_size}+${gauge_x}+${gauge_y}" +repage "$1"
+}
+
+# reference FILE MODULE ARGS...: what `render` draws, on the window's
+# background.
+reference() {
+  local out=$1 module=$2
+  shift 2
+  wine "$exe" render "$module" --scale "$gauge_scale" "$@" -o ref_raw.png >/dev/null 2>render.err ||
+    fail "render $*: $(cat render.err)"
+  convert ref_raw.png -background "$background" -flatten "$out"
+}
+
+# pixels_differing A B: how many pixels differ by more than rounding.
+pixels_differing() {
+  compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 | sed -E 's/[^0-9].*//'
+}
+
+expect_same_picture() {
+  local what=$1 shot=$2 ref=$3 n
+  n=$(pixels_differing "$shot" "$ref")
+  if [ "$n" = 0 ]; then pass "$what"; else fail "$what: $n pixels differ from render (see $work/$shot, $ref)"; fi
+}
+
+# Waits for a frame drawn after since (a mark taken before what should
+# change the picture), and a little more, so that the screen has it.
+wait_drawn() {
+  wait_for "$1" ' draw frame' 5 >/dev/null || fail "no frame drawn after line $1"
+  sleep 0.3
+}
+
+pixel_at() {  # FILE X Y: "R,G,B"
+  convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+repeats_due() {  # HELD_MS: repeats due by the documented rate
+  local t=$1
+  if [ "$t" -lt 250 ]; then echo 0; else echo $((1 + (t - 250) / 55)); fi
+}
+
+# ---- the autopilot panel -------------------------------------------------------
+
+aquilo=$dist/Aquilo.gau
+if start_window trace_aquilo.txt "$aquilo" --scale 2 --record session.txt; then
+  [ "$gauge_scale" = 2 ] || fail "gauge scale $gauge_scale, asked for 2"
+
+  # Each area's cursor, as the trace names it: record, centre, cursor.
+  while read -r record x y cursor; do
+    since=$(mark)
+    move_to_gauge "$x" "$y"
+    if wait_for "$since" "cursor $cursor gauge 1 record $record\$" 5 >/dev/null; then
+      pass "record $record shows the $cursor cursor"
+    else
+      fail "record $record at $x,$y: wanted cursor $cursor; trace: $(lines_since "$since" | grep cursor)"
+    fi
+  done <<'AREAS'
+3 42 155 up-arrow
+4 17 155 down-arrow
+5 74 116 hand
+6 130 155 up-arrow
+7 104 154 down-arrow
+8 75 157 hand
+9 32 108 hand
+10 116 109 hand
+AREAS
+  since=$(mark)
+  move_to_gauge 30 40
+  wait_for "$since" 'cursor normal gauge 1 no area$' 5 >/dev/null ||
+    fail "no area at 30,40: wanted the normal cursor"
+
+  # The tooltip after a short rest, not at once.
+  since=$(mark)
+  move_away
+  move_to_gauge 30 41
+  entered=$(wait_for "$since" 'cursor normal gauge 1' 5 | cut -d' ' -f1)
+  if shown=$(wait_for "$since" 'tooltip "Old italian Autopilot" gauge 1' 5); then
+    delay=$(($(cut -d' ' -f1 <<<"$shown") - ${entered:-0}))
+    if [ "$delay" -ge 300 ]; then pass "tooltip after $delay ms"; else fail "tooltip after only $delay ms"; fi
+  else
+    fail "no tooltip: $(lines_since "$since")"
+  fi
+
+  since=$(mark)
+  move_away
+  wait_for "$since" 'tooltip hidden' 5 >/dev/null || fail "the tooltip stayed when the pointer left"
+  screenshot before.png
+  reference ref_off.png "$aquilo"
+  expect_same_picture "the window draws what render draws" before.png ref_off.png
+
+  # A click on APR and on the centre button: one event each, and the lamps
+  # light through the aircraft.
+  before_clicks=$(mark)
+  for click in "8 75 157 65724" "5 74 116 65580"; do
+    read -r record x y event <<<"$click"
+    since=$(mark)
+    move_to_gauge "$x" "$y"
+    xdotool click 1
+    wait_for "$since" "release left gauge 1" 5 >/dev/null || fail "no release traced for record $record"
+    n=$(lines_since "$since" | grep -c " event ")
+    m=$(lines_since "$since" | grep -c " event $event ")
+    if [ "$n" = 1 ] && [ "$m" = 1 ]; then pass "a click on record $record raises $event once"
+    else fail "a click on record $record: $m of event $event, $n events in all"; fi
+  done
+  move_away
+  wait_drawn "$before_clicks"
+  screenshot lamps.png
+  reference ref_lamps.png "$aquilo" --set 103=1 --set 112=1
+  [ "$(pixels_differing ref_off.png ref_lamps.png)" -gt 100 ] || fail "render shows no lamp lit"
+  expect_same_picture "APR and centre lamps lit in the next picture" lamps.png ref_lamps.png
+
+  # A right click raises nothing.
+  since=$(mark)
+  move_to_gauge 75 157
+  xdotool click 3
+  wait_for "$since" 'release right gauge 1' 5 >/dev/null || fail "no right release traced"
+  if lines_since "$since" | grep -q ' event '; then fail "a right click raised: $(lines_since "$since" | grep ' event ')"
+  else pass "a right click raises nothing"; fi
+
+  # Holding HDG SEL up for about a second: 65879 at the press, then at the
+  # repeat rate.
+  since=$(mark)
+  move_to_gauge 42 155
+  xdotool mousedown 1
+  sleep 1
+  xdotool mouseup 1
+  if released=$(wait_for "$since" 'release left gauge 1 .* held [0-9]+ ms repeats [0-9]+' 5); then
+    held=$(sed -E 's/.* held ([0-9]+) ms.*/\1/' <<<"$released")
+    repeats=$(sed -E 's/.* repeats ([0-9]+).*/\1/' <<<"$released")
+    events=$(lines_since "$since" | grep -c ' event 65879 ')
+    others=$(lines_since "$since" | grep ' event ' | grep -vc ' event 65879 ')
+    [ "$events" -eq $((repeats + 1)) ] && [ "$others" -eq 0 ] ||
+      fail "held $held ms with $repeats repeats: $events of 65879, $others other events"
+    [ "$repeats" -eq "$(repeats_due "$held")" ] ||
+      fail "held $held ms: $repeats repeats, the rate gives $(repeats_due "$held")"
+    [ "$held" -ge 700 ] && [ "$repeats" -ge 5 ] || fail "held only $held ms, $repeats repeats"
+    times=$(lines_since "$since" | grep ' event 65879 ' | cut -d' ' -f1)
+    first=$(head -1 <<<"$times")
+    second=$(sed -n 2p <<<"$times")
+    last=$(tail -1 <<<"$times")
+    if [ -n "$second" ] && [ "$events" -gt 2 ]; then
+      pass "held $held ms: $events events, first repeat after $((second - first)) ms, then every $(((last - second) / (events - 2))) ms on average"
+      [ $((second - first)) -ge 240 ] || fail "the first repeat came after $((second - first)) ms"
+    fi
+    move_away
+    wait_drawn "$since"
+    screenshot held.png
+    reference ref_held.png "$aquilo" --set 103=1 --set 112=1 --set 107=$((repeats + 1))
+    expect_same_picture "the heading-select readout shows $((repeats + 1)) after the hold" held.png ref_held.png
+  else
+    fail "no release after the hold: $(lines_since "$since" | tail -5)"
+  fi
+
+  # The overlay outlines the areas: record 3's corner turns magenta.
+  corner=$(pixel_at held.png $((34 * gauge_scale)) $((138 * gauge_scale)))
+  [ "$corner" != "255,0,255" ] || fail "magenta at record 3's corner before the overlay"
+  since=$(mark)
+  press_key o
+  wait_for "$since" 'overlay on' 5 >/dev/null || fail "the O key did not turn the overlay on"
+  sleep 0.3
+  screenshot overlay.png
+  corner=$(pixel_at overlay.png $((34 * gauge_scale)) $((138 * gauge_scale)))
+  if [ "$corner" = "255,0,255" ]; then pass "the overlay outlines record 3"
+  else fail "record 3's corner under the overlay is $corner, not 255,0,255"; fi
+  press_key o
+
+  # The screenshot key saves what the window shows.
+  since=$(mark)
+  press_key s
+  if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+    file=${saved##* }
+    screenshot shown.png
+    convert "$file" -crop "${gauge_size}+0+0" +repage saved_gauge.png
+    expect_same_picture "the screenshot key saves what the window shows" saved_gauge.png shown.png
+  else
+    fail "the S key saved no screenshot: $(lines_since "$since")"
+  fi
+
+  # A smaller window: the gauges scale down with it.
+  since=$(mark)
+  xdotool windowsize "$(xdotool search --name '^gauge-host show' | head -1)" 500 250
+  if placed=$(wait_for "$since" 'gauge 1 Aquilo screen .* scale 1?\.[0-9]+ size ' 5); then
+    h=$(sed -E 's/.* size [0-9]+x([0-9]+).*/\1/' <<<"$placed")
+    if [ "$h" -le 250 ]; then pass "resized, the gauge is drawn ${placed##* size }"
+    else fail "resized to 250 high, the gauge is $h high"; fi
+    wait_for "$since" ' draw frame' 5 >/dev/null || fail "nothing drawn after the resize"
+  else
+    fail "no new placement after the resize: $(lines_since "$since" | grep 'gauge 1')"
+  fi
+
+  close_window
+
+  # The recording replays under run to the same events and texts.
+  if [ -s session.txt ]; then
+    wine "$exe" run "$aquilo" session.txt >replay.txt 2>replay.err || fail "run session.txt: $(cat replay.err)"
+    grep -oE ' event [0-9]+ ' trace_aquilo.txt | tr -s ' ' >events_live.txt
+    grep -oE ' event [0-9]+ ' replay.txt | tr -s ' ' >events_replay.txt
+    if [ -s events_live.txt ] && cmp -s events_live.txt events_replay.txt; then
+      pass "the recording replays to the same $(wc -l <events_live.txt) events"
+    else
+      fail "events live and replayed differ: $(diff events_live.txt events_replay.txt | head -5)"
+    fi
+    sed -nE 's/.* text gauge 1 (element #[0-9]+ ".*")$/\1/p' trace_aquilo.txt >texts_live.txt
+    tr -d '\r' <replay.txt | sed -nE 's/^[0-9]+: (element #[0-9]+ text ".*")$/\1/p' | sed 's/ text / /' >texts_replay.txt
+    if [ -s texts_live.txt ] && cmp -s texts_live.txt texts_replay.txt; then
+      pass "the recording replays to the same texts: $(tr '\n' ' ' <texts_live.txt)"
+    else
+      fail "texts live and replayed differ: $(diff texts_live.txt texts_replay.txt | head -5)"
+    fi
+  else
+    fail "--record wrote no session.txt"
+  fi
+fi
+
+# ---- the fuel dial: the token panel and live reload ------------------------------
+
+cp "$dist/Cisterna_L.gau" tank.gau
+if start_window trace_tank.txt tank.gau --no-aircraft; then
+  row=$(wait_for 0 'token-row 304 edit screen ' 5) || fail "no token row for 304"
+  ex=$(sed -E 's/.* edit screen ([0-9-]+),([0-9-]+) .*/\1/' <<<"$row")
+  ey=$(sed -E 's/.* edit screen ([0-9-]+),([0-9-]+) .*/\2/' <<<"$row")
+  since=$(mark)
+  xdotool mousemove --sync $((ex + 10)) $((ey + 8)) click 1
+  sleep 0.2
+  xdotool key End shift+Home
+  xdotool type 155
+  xdotool key Return
+  wait_for "$since" 'token 304 = 155 \(edit\)' 5 >/dev/null || fail "the edit box did not set 304: $(lines_since "$since")"
+  move_away
+  wait_drawn "$since"
+  screenshot tank_155.png
+  reference ref_tank_0.png tank.gau
+  reference ref_tank_155.png tank.gau --set 304=155
+  [ "$(pixels_differing ref_tank_0.png ref_tank_155.png)" -gt 100 ] || fail "render's needle does not move"
+  expect_same_picture "the fuel needle stands at 155 as set in the token panel" tank_155.png ref_tank_155.png
+
+  # A rebuilt module, written over the shown file: reloaded, tokens kept.
+  for rebuilt in Cisterna_R Cisterna_L; do
+    since=$(mark)
+    cp "$dist/$rebuilt.gau" tank.gau
+    if wait_for "$since" "load gauge 1 $rebuilt from .* as .*gauge-host-" 10 >/dev/null; then
+      wait_drawn "$since"
+      screenshot "reloaded_$rebuilt.png"
+      reference "ref_$rebuilt.png" "$dist/$rebuilt.gau" --set 304=155
+      expect_same_picture "reloaded as $rebuilt, with token 304 at 155" "reloaded_$rebuilt.png" "ref_$rebuilt.png"
+    else
+      fail "no reload of $rebuilt: $(lines_since "$since" | grep -E 'reload|load' )"
+    fi
+  done
+  kill -0 "$window_pid" 2>/dev/null || fail "the window died on reload"
+  close_window
+fi
+
+# ---- pause and step ------------------------------------------------------------------
+
+# Tanks draining fast enough that every frame draws: paused, none does;
+# a step draws one.
+if start_window trace_pause.txt "$dist/Cisterna_R.gau" --model fuel-flow=36000; then
+  since=$(mark)
+  sleep 0.5
+  running=$(lines_since "$since" | grep -c ' draw frame')
+  [ "$running" -ge 4 ] || fail "draining tanks drew only $running frames in half a second"
+  since=$(mark)
+  press_key p
+  if paused=$(wait_for "$since" ' pause on$' 5); then
+    sleep 0.6
+    after=$(lines_since "$since" | sed -n '/ pause on$/,$p' | grep -c ' draw frame')
+    [ "$after" -eq 0 ] && pass "paused: no frame drawn" || fail "paused, yet $after frames drawn"
+    since=$(mark)
+    press_key n
+    wait_for "$since" ' step$' 5 >/dev/null || fail "the N key did not step"
+    sleep 0.4
+    drawn=$(lines_since "$since" | grep -c ' draw frame')
+    [ "$drawn" -eq 1 ] && pass "a step draws one frame" || fail "a step drew $drawn frames"
+    since=$(mark)
+    press_key p
+    wait_for "$since" ' pause off$' 5 >/dev/null || fail "the P key did not go on"
+    wait_for "$since" ' draw frame' 5 >/dev/null || fail "no frames after the pause"
+  else
+    fail "the P key did not pause"
+  fi
+  close_window
+fi
+
+echo "$failures failure(s)"
+[ "$failures" -eq 0 ]

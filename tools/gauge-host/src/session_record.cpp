@@ -1,0 +1,98 @@
+#include "session_record.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
+#include "aircraft.h"
+#include "errors.h"
+
+namespace gauge_host {
+
+namespace {
+
+const char* button_word(mouse_button b) {
+    return b == mouse_button::left ? "" : b == mouse_button::middle ? " middle" : " right";
+}
+
+std::string number(double v) {
+    std::ostringstream s;
+    s << std::setprecision(17) << v;
+    return s.str();
+}
+
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+session_recorder::session_recorder(std::string path, std::string module, bool aircraft)
+    : path_(std::move(path)), module_(std::move(module)), aircraft_(aircraft) {
+    lines_.push_back("# A gauge-host show session; replay it with");
+    lines_.push_back("#   gauge-host run " + module_ + " THIS-FILE");
+}
+
+void session_recorder::replay_frame() {
+    // As `run` does: between frames the aircraft answers what was raised.
+    if (aircraft_)
+        for (ID32 id : pending_) answer_event(id, replay_tokens_);
+    pending_.clear();
+}
+
+void session_recorder::frame() {
+    ++frames_;
+    replay_frame();
+}
+
+void session_recorder::event(ID32 id) { pending_.push_back(id); }
+
+void session_recorder::flush_frames() {
+    if (frames_ > 0) lines_.push_back("frame " + std::to_string(frames_));
+    frames_ = 0;
+}
+
+void session_recorder::sync(const std::map<ID32, double>& live) {
+    for (const auto& [token, value] : live) {
+        const auto it = replay_tokens_.find(token);
+        const double replay = it == replay_tokens_.end() ? 0.0 : it->second;
+        if (same(replay, value)) continue;
+        flush_frames();
+        lines_.push_back("set " + std::to_string(token) + " " + number(value));
+        replay_tokens_[token] = value;
+    }
+}
+
+void session_recorder::click(PIXPOINT p, mouse_button b) {
+    flush_frames();
+    lines_.push_back("click " + std::to_string(p.x) + " " + std::to_string(p.y) + button_word(b));
+}
+
+void session_recorder::hold(PIXPOINT p, long calls, long frames, mouse_button b) {
+    flush_frames();
+    lines_.push_back("hold " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+                     std::to_string(calls) + button_word(b));
+    // The replay runs a frame after the press and after each repeat.
+    replay_frame();
+    frames_ = std::max(0L, frames - calls);
+}
+
+void session_recorder::finish(const std::map<ID32, double>& live) {
+    sync(live);
+    ++frames_;
+    flush_frames();
+    lines_.push_back("texts");
+    const std::string partial = path_ + ".partial";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        for (const auto& l : lines_) out << l << "\n";
+        if (!out.flush()) throw host_error(path_ + ": cannot be written");
+    }
+    std::remove(path_.c_str());
+    if (std::rename(partial.c_str(), path_.c_str()) != 0) {
+        std::remove(partial.c_str());
+        throw host_error(path_ + ": cannot be written");
+    }
+}
+
+}  // namespace gauge_host

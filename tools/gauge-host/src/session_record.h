@@ -1,0 +1,49 @@
+// --record: the live session written as a `run` script that replays to
+// the same events and texts. The recorder keeps the tokens as the replay
+// will have them, answering events at the replay's frames, so that
+// whatever else moved a token (the flight model) is written as a `set`
+// just before the next action needs it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace gauge_host {
+
+class session_recorder {
+public:
+    session_recorder(std::string path, std::string module, bool aircraft);
+
+    // A panel frame ran (outside a hold).
+    void frame();
+    // Events raised, in order, as the live host saw them.
+    void event(ID32 id);
+    // Before an action: the tokens as they stand live.
+    void sync(const std::map<ID32, double>& live);
+    // A press whose area did not repeat, released: a click.
+    void click(PIXPOINT point, mouse_button b);
+    // A press held: calls is the press and its repeats; frames the panel
+    // frames that passed meanwhile.
+    void hold(PIXPOINT point, long calls, long frames, mouse_button b);
+    // Writes the file: the last tokens, a frame and `texts`. Throws
+    // host_error naming the file when it cannot be written.
+    void finish(const std::map<ID32, double>& live);
+
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    void flush_frames();
+    void replay_frame();
+
+    std::string path_, module_;
+    bool aircraft_;
+    std::vector<std::string> lines_;
+    std::map<ID32, double> replay_tokens_;
+    std::vector<ID32> pending_;  // raised, not yet answered in the replay
+    long frames_ = 0;            // live frames not yet written
+};
+
+}  // namespace gauge_host

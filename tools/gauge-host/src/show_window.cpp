@@ -1,0 +1,295 @@
+#include "show_window.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "errors.h"
+#include "show_cursors.h"
+#include "show_keys.h"
+#include "show_window_class.h"
+
+namespace gauge_host {
+
+std::string windows_error_text() { return "Windows error " + std::to_string(GetLastError()); }
+
+
+namespace {
+
+LRESULT CALLBACK window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<show_window*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<show_window*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    return self ? self->handle(w, message, wparam, lparam) : DefWindowProcA(w, message, wparam, lparam);
+}
+
+
+}  // namespace
+
+void show_window::open() {
+    // The gauges' first update, so that the first picture shows it.
+    panel_.frame(0);
+    // The common controls (slider, tooltip) are loaded only for the
+    // window: loading them registers window classes, which brings up
+    // Wine's desktop process, and every other command has no use for it.
+    HMODULE common = LoadLibraryA("comctl32.dll");
+    using init_t = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+    const auto init = common ? reinterpret_cast<init_t>(
+                                   reinterpret_cast<void*>(GetProcAddress(common, "InitCommonControlsEx")))
+                             : nullptr;
+    if (!init) throw host_error("cannot load the common controls (comctl32.dll): " + windows_error_text());
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
+    init(&controls);
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA cls{};
+    cls.style = CS_HREDRAW | CS_VREDRAW;
+    cls.lpfnWndProc = window_proc;
+    cls.hInstance = instance;
+    cls.hCursor = nullptr;  // chosen on every WM_SETCURSOR
+    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    cls.lpszClassName = window_class;
+    if (!RegisterClassA(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw host_error("cannot register the window class: " + windows_error_text());
+
+    const scene& s = panel_.shown();
+    RECT r{0, 0, std::max(1, s.width) * options_.scale + token_panel::width,
+           std::max(1, s.height) * options_.scale};
+    const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+    // The token panel's rows decide the height where they need more.
+    window_ = CreateWindowExA(0, window_class, options_.title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                              100, 100, nullptr, nullptr, instance, this);
+    if (!window_) throw host_error("cannot open a window: " + windows_error_text());
+    tokens_ = std::make_unique<token_panel>(window_, panel_);
+    r.bottom = std::max<LONG>(r.bottom, tokens_->height());
+    AdjustWindowRectEx(&r, style, FALSE, 0);
+    SetWindowPos(window_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+
+    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                               instance, nullptr);
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    tool.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+    tool.hwnd = window_;
+    tool.lpszText = const_cast<char*>("");
+    if (tooltip_) SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+
+    layout();
+    ShowWindow(window_, SW_SHOWNORMAL);
+    UpdateWindow(window_);
+    SetFocus(window_);
+    last_frame_ = now();
+    SetTimer(window_, frame_timer, UINT(std::max(1.0, std::round(1000.0 / options_.rate))), nullptr);
+    SetTimer(window_, watch_timer, watch_every_ms, nullptr);
+}
+
+show_window::placed show_window::placement(int gauge) const {
+    const PIXBOX& b = panel_.shown().gauges[std::size_t(gauge)].box;
+    const int x0 = int(std::lround(b.x * factor_)), y0 = int(std::lround(b.y * factor_));
+    const int x1 = int(std::lround((b.x + b.w) * factor_)), y1 = int(std::lround((b.y + b.h) * factor_));
+    return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+}
+
+PIXPOINT show_window::scene_point(POINT p) const {
+    return {SINT32(std::floor(p.x / factor_)), SINT32(std::floor(p.y / factor_))};
+}
+
+void show_window::layout() {
+    RECT client;
+    GetClientRect(window_, &client);
+    area_w_ = std::max(1, int(client.right) - token_panel::width);
+    area_h_ = std::max(1, int(client.bottom));
+    const scene& s = panel_.shown();
+    // The gauges keep their shape: the scene scales by the tighter side.
+    factor_ = std::max(0.05, std::min(double(area_w_) / std::max(1, s.width), double(area_h_) / std::max(1, s.height)));
+    tokens_->place(area_w_, 0);
+    make_back_buffer(area_w_, area_h_);
+    compose();
+    trace_placement();
+}
+
+void show_window::trace_placement() {
+    const scene& s = panel_.shown();
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%g", factor_);
+    for (std::size_t i = 0; i < s.gauges.size(); ++i) {
+        const placed p = placement(int(i));
+        POINT corner{p.x, p.y};
+        ClientToScreen(window_, &corner);
+        panel_.trace().line("gauge " + std::to_string(i + 1) + " " + s.gauges[i].gauge_name + " screen " +
+                            std::to_string(corner.x) + "," + std::to_string(corner.y) + " scale " + scale +
+                            " size " + std::to_string(p.w) + "x" + std::to_string(p.h));
+    }
+    tokens_->trace_rows();
+}
+
+void show_window::run_frame(double seconds) {
+    panel_.frame(seconds);
+    tokens_->refresh();
+    // Only where a gauge has something new.
+    RECT changed{back_w_, back_h_, 0, 0};
+    const auto& gauges = panel_.shown().gauges;
+    composed_.resize(gauges.size());
+    for (std::size_t i = 0; i < gauges.size(); ++i) {
+        if (composed_[i] == panel_.picture_version(int(i))) continue;
+        const placed p = placement(int(i));
+        changed.left = std::min<LONG>(changed.left, p.x), changed.top = std::min<LONG>(changed.top, p.y);
+        changed.right = std::max<LONG>(changed.right, p.x + p.w);
+        changed.bottom = std::max<LONG>(changed.bottom, p.y + p.h);
+    }
+    if (changed.left < changed.right) compose(changed);
+}
+
+void show_window::key(unsigned vk) {
+    const show_key* k = show_key_for(vk);
+    if (!k) return;
+    switch (k->action) {
+    case show_action::overlay:
+        overlay_ = !overlay_;
+        panel_.trace().line(std::string("overlay ") + (overlay_ ? "on" : "off"));
+        compose();
+        break;
+    case show_action::screenshot: screenshot(); break;
+    case show_action::pause:
+        paused_ = !paused_;
+        panel_.trace().line(std::string("pause ") + (paused_ ? "on" : "off"));
+        last_frame_ = now();
+        break;
+    case show_action::step:
+        if (!paused_) break;
+        panel_.trace().line("step");
+        run_frame(1.0 / options_.rate);
+        break;
+    case show_action::close: DestroyWindow(window_); break;
+    }
+}
+
+LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (!window_) window_ = w;
+    auto client_point = [&] { return POINT{short(LOWORD(lparam)), short(HIWORD(lparam))}; };
+    switch (message) {
+    case WM_SIZE:
+        if (tokens_ && wparam != SIZE_MINIMIZED) layout();
+        return 0;
+    case WM_MOVE:
+        if (tokens_) trace_placement();
+        return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window_, &ps);
+        if (back_dc_) BitBlt(dc, 0, 0, back_w_, back_h_, back_dc_, 0, 0, SRCCOPY);
+        EndPaint(window_, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        // Only the token panel's side: the gauges' side is painted whole.
+        RECT r;
+        GetClientRect(window_, &r);
+        r.left = area_w_;
+        FillRect(reinterpret_cast<HDC>(wparam), &r, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+        return 1;
+    }
+    case WM_SETCURSOR:
+        if (LOWORD(lparam) == HTCLIENT && in_area(pointer_)) {
+            SetCursor(cursor_for(cursor_));
+            return TRUE;
+        }
+        if (LOWORD(lparam) == HTCLIENT) {
+            SetCursor(LoadCursor(nullptr, IDC_ARROW));
+            return TRUE;
+        }
+        break;
+    case WM_MOUSEMOVE: pointer_moved(client_point()); return 0;
+    case WM_MOUSELEAVE: {
+        tracking_leave_ = false;
+        // The leave can come late, after the pointer is back.
+        POINT p;
+        GetCursorPos(&p);
+        if (WindowFromPoint(p) == window_) {
+            ScreenToClient(window_, &p);
+            pointer_moved(p);
+            return 0;
+        }
+        hide_tooltip();
+        KillTimer(window_, hover_timer);
+        pointer_ = {-1, -1};
+        if (cursor_known_) panel_.trace().line("cursor left the window");
+        cursor_known_ = false;
+        return 0;
+    }
+    case WM_LBUTTONDOWN: press(client_point(), mouse_button::left); return 0;
+    case WM_MBUTTONDOWN: press(client_point(), mouse_button::middle); return 0;
+    case WM_RBUTTONDOWN: press(client_point(), mouse_button::right); return 0;
+    case WM_LBUTTONUP: release(client_point(), mouse_button::left); return 0;
+    case WM_MBUTTONUP: release(client_point(), mouse_button::middle); return 0;
+    case WM_RBUTTONUP: release(client_point(), mouse_button::right); return 0;
+    case WM_CAPTURECHANGED:
+        if (buttons_down_ && reinterpret_cast<HWND>(lparam) != window_) release(pointer_, held_button_);
+        return 0;
+    case WM_MOUSEWHEEL: {
+        POINT p{short(LOWORD(lparam)), short(HIWORD(lparam))};  // screen
+        ScreenToClient(window_, &p);
+        if (in_area(p)) panel_.wheel(scene_point(p), GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA);
+        return 0;
+    }
+    case WM_TIMER:
+        switch (wparam) {
+        case frame_timer: {
+            if (paused_) return 0;
+            const unsigned long t = now();
+            const double seconds = (t - last_frame_) / 1000.0;
+            last_frame_ = t;
+            run_frame(seconds);
+            return 0;
+        }
+        case watch_timer:
+            if (panel_.check_files()) compose();
+            return 0;
+        case repeat_timer: {
+            POINT p;
+            GetCursorPos(&p);
+            ScreenToClient(window_, &p);
+            panel_.held(scene_point(p), now());
+            schedule_repeat();
+            return 0;
+        }
+        case hover_timer: show_tooltip(); return 0;
+        }
+        return 0;
+    case WM_KEYDOWN: key(unsigned(wparam)); return 0;
+    case WM_HSCROLL:
+        if (tokens_ && tokens_->on_scroll(reinterpret_cast<HWND>(lparam))) return 0;
+        break;
+    case WM_COMMAND:
+        if (tokens_ && tokens_->on_command(wparam, lparam)) return 0;
+        break;
+    case WM_DESTROY:
+        KillTimer(window_, frame_timer);
+        KillTimer(window_, watch_timer);
+        KillTimer(window_, repeat_timer);
+        KillTimer(window_, hover_timer);
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(window_, message, wparam, lparam);
+}
+
+void run_show_window(live_panel& panel, const show_window_options& options) {
+    show_window w(panel, options);
+    w.open();
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    panel.trace().line("window closed");
+    panel.close();
+}
+
+}  // namespace gauge_host

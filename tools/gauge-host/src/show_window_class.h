@@ -1,0 +1,94 @@
+// The live window's class, shared by the files that make it up: the
+// window and its messages (show_window.cpp), its picture (show_paint.cpp)
+// and the pointer over it (show_mouse.cpp).
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "show_window.h"
+#include "token_panel.h"
+
+namespace gauge_host {
+
+// The window's timers: panel frames, the watch on module files, the
+// repeats of a held area, the rest before a tooltip.
+inline constexpr UINT_PTR frame_timer = 1, watch_timer = 2, repeat_timer = 3, hover_timer = 4;
+inline constexpr UINT watch_every_ms = 500;
+inline constexpr UINT hover_ms = 400;
+inline constexpr COLORREF window_background = RGB(48, 48, 48);
+inline constexpr COLORREF overlay_area = RGB(255, 0, 255), overlay_group = RGB(0, 255, 255);
+inline const char* const window_class = "gauge-host show";
+
+std::string windows_error_text();
+
+class show_window {
+public:
+    show_window(live_panel& panel, const show_window_options& options)
+        : panel_(panel), options_(options) {}
+    ~show_window() {
+        if (back_dc_) DeleteDC(back_dc_);
+        if (back_bitmap_) DeleteObject(back_bitmap_);
+    }
+
+    void open();
+    LRESULT handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam);
+
+private:
+    struct placed {
+        int x, y, w, h;  // in window pixels
+    };
+    placed placement(int gauge) const;
+    void layout();
+    void trace_placement();
+    void make_back_buffer(int w, int h);
+    // Draws the window's picture anew within r (all of it by default) and
+    // has the window show it.
+    void compose(RECT r);
+    void compose() { compose(RECT{0, 0, back_w_, back_h_}); }
+    void draw_gauge(int gauge, const RECT& clip);
+    void draw_overlay(int gauge);
+    bool in_area(POINT p) const { return p.x >= 0 && p.y >= 0 && p.x < area_w_ && p.y < area_h_; }
+    PIXPOINT scene_point(POINT p) const;
+    void run_frame(double seconds);
+    void pointer_moved(POINT p);
+    void show_tooltip();
+    void hide_tooltip();
+    void press(POINT p, mouse_button b);
+    void release(POINT p, mouse_button b);
+    void schedule_repeat();
+    void key(unsigned vk);
+    void screenshot();
+    unsigned long now() const { return GetTickCount(); }
+
+    live_panel& panel_;
+    show_window_options options_;
+    HWND window_ = nullptr;
+    HWND tooltip_ = nullptr;
+    std::unique_ptr<token_panel> tokens_;
+    double factor_ = 1;  // window pixels per scene pixel
+    int area_w_ = 1, area_h_ = 1;
+    HDC back_dc_ = nullptr;
+    HBITMAP back_bitmap_ = nullptr;
+    HGDIOBJ old_bitmap_ = nullptr;
+    std::uint32_t* back_bits_ = nullptr;
+    int back_w_ = 0, back_h_ = 0;
+    bool overlay_ = false, paused_ = false;
+    unsigned long last_frame_ = 0;
+    // The pointer as last traced.
+    bool cursor_known_ = false;
+    UINT32 cursor_ = CURSOR_NONE;
+    int cursor_gauge_ = -1, cursor_area_ = -1;
+    POINT pointer_{-1, -1};
+    bool tracking_leave_ = false;
+    bool tooltip_shown_ = false;
+    std::string tooltip_text_;
+    std::vector<unsigned long> composed_;  // each gauge's picture version on the screen
+    int buttons_down_ = 0;
+    mouse_button held_button_ = mouse_button::left;
+};
+
+}  // namespace gauge_host

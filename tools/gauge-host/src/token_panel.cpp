@@ -1,0 +1,194 @@
+#include "token_panel.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "aircraft.h"
+#include "flight_model.h"
+#include "script.h"
+
+namespace gauge_host {
+
+namespace {
+
+constexpr int row_height = 50;
+constexpr int slider_steps = 1000;
+constexpr UINT set_from_edit_message = WM_APP + 1;
+
+// Tokens of the autopilot panel that the flight model does not name.
+struct known_token {
+    ID32 token;
+    const char* name;
+    double low, high;
+};
+const known_token vocabulary[] = {
+    {tokens::right_toggle, "right-toggle", 0, 1},
+    {tokens::altitude_select, "altitude-select", 0, altitude_select_max},
+    {tokens::apr, "approach", 0, 1},
+};
+
+std::string value_text(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+}  // namespace
+
+token_description describe_token(ID32 token, const scene& s) {
+    token_description d;
+    d.token = token;
+    bool ranged = false;
+    auto widen = [&](double a, double b) {
+        if (!std::isfinite(a) || !std::isfinite(b) || a == b) return;
+        const double lo = std::min(a, b), hi = std::max(a, b);
+        d.low = ranged ? std::min(d.low, lo) : lo;
+        d.high = ranged ? std::max(d.high, hi) : hi;
+        ranged = true;
+    };
+    for (const auto& q : flight_quantities())
+        if (q.token == token) d.name = q.name;
+    for (const auto& k : vocabulary)
+        if (k.token == token) d.name = k.name, widen(k.low, k.high);
+    if (token == tokens::heading || token == tokens::heading_select) widen(0, 359);
+    for (const auto& g : s.gauges) {
+        if (!g.host) continue;
+        for (const auto& e : g.host->elements()) {
+            ELEMENT_HEADER* h = e.header;
+            if (h->element_type == ELEMENT_TYPE_NEEDLE) {
+                auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(h);
+                if (n->source_var.id == token && n->nonlinearity_count)
+                    widen(n->nonlinearity[0].value, n->nonlinearity[n->nonlinearity_count - 1].value);
+            } else if (h->element_type == ELEMENT_TYPE_ICON) {
+                auto* icon = reinterpret_cast<ELEMENT_ICON*>(h);
+                if (icon->source_var.id == token) widen(0, std::max<UINT32>(1, icon->icon_count - 1));
+            } else if (h->element_type == ELEMENT_TYPE_MOVING_IMAGE) {
+                auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(h);
+                if (m->source_var_x.id == token) widen(m->x_range[0], m->x_range[1]);
+                if (m->source_var_y.id == token) widen(m->y_range[0], m->y_range[1]);
+            }
+        }
+    }
+    if (!ranged) d.low = 0, d.high = 100;
+    return d;
+}
+
+token_panel::token_panel(HWND parent, live_panel& panel) : parent_(parent), panel_(panel) {
+    font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    int id = 1000;
+    for (ID32 t : panel.tokens_read()) {
+        row r;
+        r.what = describe_token(t, panel.shown());
+        const std::string label = std::to_string(t) + (r.what.name.empty() ? "" : " " + r.what.name);
+        auto make = [&](const char* cls, const char* text, DWORD style) {
+            HWND w = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+            SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            return w;
+        };
+        r.label = make("STATIC", label.c_str(), SS_LEFT);
+        r.value = make("STATIC", "", SS_RIGHT);
+        r.slider = make(TRACKBAR_CLASSA, "", TBS_HORZ | TBS_NOTICKS);
+        SendMessageA(r.slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, slider_steps));
+        r.edit = make("EDIT", "", WS_BORDER | ES_AUTOHSCROLL);
+        SetWindowLongPtrA(r.edit, GWLP_USERDATA,
+                          SetWindowLongPtrA(r.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc)));
+        rows_.push_back(r);
+    }
+    refresh();
+}
+
+int token_panel::height() const { return 8 + int(rows_.size()) * row_height; }
+
+void token_panel::place(int x, int y) {
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const int top = y + 4 + int(i) * row_height;
+        MoveWindow(rows_[i].label, x + 8, top, 180, 18, TRUE);
+        MoveWindow(rows_[i].value, x + 190, top, width - 198, 18, TRUE);
+        MoveWindow(rows_[i].slider, x + 4, top + 20, 200, 24, TRUE);
+        MoveWindow(rows_[i].edit, x + 210, top + 22, width - 218, 20, TRUE);
+    }
+}
+
+void token_panel::refresh() {
+    for (auto& r : rows_) {
+        const double v = panel_.token(r.what.token);
+        if (r.ever_shown && (v == r.shown || (std::isnan(v) && std::isnan(r.shown)))) continue;
+        r.shown = v, r.ever_shown = true;
+        SetWindowTextA(r.value, value_text(v).c_str());
+        const double f = std::clamp((v - r.what.low) / (r.what.high - r.what.low), 0.0, 1.0);
+        SendMessageA(r.slider, TBM_SETPOS, TRUE, LPARAM(std::lround(std::isnan(f) ? 0 : f * slider_steps)));
+        if (GetFocus() != r.edit) SetWindowTextA(r.edit, value_text(v).c_str());
+    }
+}
+
+bool token_panel::on_scroll(HWND control) {
+    for (auto& r : rows_) {
+        if (r.slider != control) continue;
+        const LRESULT pos = SendMessageA(r.slider, TBM_GETPOS, 0, 0);
+        double v = r.what.low + (r.what.high - r.what.low) * double(pos) / slider_steps;
+        // Whole numbers where the range is wide enough to want nothing finer.
+        if (r.what.high - r.what.low >= slider_steps / 10) v = std::round(v);
+        if (v != panel_.token(r.what.token)) panel_.set_token(r.what.token, v, "slider");
+        return true;
+    }
+    return false;
+}
+
+bool token_panel::on_command(WPARAM wparam, LPARAM lparam) {
+    const HWND control = reinterpret_cast<HWND>(lparam);
+    for (auto& r : rows_) {
+        if (r.edit != control) continue;
+        if (HIWORD(wparam) == EN_SETFOCUS) PostMessageA(r.edit, EM_SETSEL, 0, -1);
+        if (HIWORD(wparam) == EN_KILLFOCUS) set_from_edit(r);
+        if (HIWORD(wparam) == set_from_edit_message) set_from_edit(r);
+        return true;
+    }
+    return false;
+}
+
+void token_panel::set_from_edit(row& r) {
+    char text[64] = {};
+    GetWindowTextA(r.edit, text, sizeof text);
+    const auto v = parse_value(text);
+    if (!v) {  // not a number: show the value again
+        SetWindowTextA(r.edit, value_text(panel_.token(r.what.token)).c_str());
+        return;
+    }
+    if (*v != panel_.token(r.what.token)) panel_.set_token(r.what.token, *v, "edit");
+    refresh();
+}
+
+LRESULT CALLBACK token_panel::edit_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (message == WM_CHAR && (wparam == '\r' || wparam == '\n')) return 0;  // no beep
+    // Esc closes the window from anywhere in it.
+    if (message == WM_KEYDOWN && wparam == VK_ESCAPE) return SendMessageA(GetParent(w), message, wparam, lparam);
+    if (message == WM_KEYDOWN && wparam == VK_RETURN) {
+        // Reported to the parent as a command of the edit's own.
+        SendMessageA(GetParent(w), WM_COMMAND,
+                     MAKEWPARAM(GetDlgCtrlID(w), set_from_edit_message), reinterpret_cast<LPARAM>(w));
+        return 0;
+    }
+    return CallWindowProcA(original, w, message, wparam, lparam);
+}
+
+void token_panel::trace_rows() {
+    for (const auto& r : rows_) {
+        RECT e, s;
+        GetWindowRect(r.edit, &e);
+        GetWindowRect(r.slider, &s);
+        panel_.trace().line("token-row " + std::to_string(r.what.token) + " edit screen " +
+                            std::to_string(e.left) + "," + std::to_string(e.top) + " size " +
+                            std::to_string(e.right - e.left) + "x" + std::to_string(e.bottom - e.top) +
+                            " slider screen " + std::to_string(s.left) + "," + std::to_string(s.top) +
+                            " size " + std::to_string(s.right - s.left) + "x" +
+                            std::to_string(s.bottom - s.top));
+    }
+}
+
+}  // namespace gauge_host

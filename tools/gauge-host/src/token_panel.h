@@ -1,0 +1,57 @@
+// The token panel beside the gauges: a row for every token the shown
+// gauges read, with its name where the host's vocabulary knows it, its
+// live value, a slider over a sensible range and an edit box (Enter sets).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "live_panel.h"
+
+namespace gauge_host {
+
+struct token_description {
+    ID32 token = 0;
+    std::string name;  // empty where the vocabulary does not know it
+    double low = 0, high = 1;
+};
+
+// The name from the vocabulary, and the range from what the gauges do
+// with the token: a needle's calibration, a strip's range, an icon's
+// count; the vocabulary's range where the gauges give none.
+token_description describe_token(ID32 token, const scene& s);
+
+class token_panel {
+public:
+    static constexpr int width = 300;
+
+    token_panel(HWND parent, live_panel& panel);
+    int height() const;
+    void place(int x, int y);
+    // The live values into the rows, where they changed.
+    void refresh();
+    // From the parent's window procedure; true where it was a row's.
+    bool on_scroll(HWND control);
+    bool on_command(WPARAM wparam, LPARAM lparam);
+    // Each row's edit box and slider in screen pixels, for --trace.
+    void trace_rows();
+
+private:
+    struct row {
+        token_description what;
+        HWND label = nullptr, value = nullptr, slider = nullptr, edit = nullptr;
+        double shown = 0;
+        bool ever_shown = false;
+    };
+    void set_from_edit(row& r);
+    static LRESULT CALLBACK edit_proc(HWND, UINT, WPARAM, LPARAM);
+
+    HWND parent_;
+    live_panel& panel_;
+    std::vector<row> rows_;
+    HFONT font_ = nullptr;
+};
+
+}  // namespace gauge_host
