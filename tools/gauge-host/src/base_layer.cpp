@@ -1,7 +1,6 @@
 #include "base_layer.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace gauge_host {
 
@@ -20,7 +19,7 @@ void base_layer::restore(canvas& c, std::span<const base_item> items) {
             draw_image(cached_, *item.picture, item.position, item.transparency);
         items_.assign(items.begin(), items.end());
     }
-    std::memcpy(static_cast<void*>(c.pixels.data()), cached_.pixels.data(), c.pixels.size() * sizeof(rgba));
+    copy_pixels(c.pixels.data(), cached_.pixels.data(), c.pixels.size());
 }
 
 }  // namespace gauge_host

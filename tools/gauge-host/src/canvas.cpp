@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <emmintrin.h>
 #include <numbers>
 
 namespace gauge_host {
@@ -44,11 +46,34 @@ canvas::canvas(int gauge_width, int gauge_height, int s)
     : width(gauge_width * s), height(gauge_height * s), scale(s),
       pixels(std::size_t(width) * height) {}
 
-// All-zero bytes are the empty pixel: a plain memset, several times
-// faster than filling pixel by pixel.
-void canvas::clear() {
-    if (!pixels.empty()) std::memset(static_cast<void*>(pixels.data()), 0, pixels.size() * sizeof(rgba));
+void copy_pixels(rgba* to, const rgba* from, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    for (; i < count; ++i) to[i] = from[i];
 }
+
+bool same_pixels(const rgba* a, const rgba* b, std::size_t count) {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) != 0xFFFF) return false;
+    }
+    for (; i < count; ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+void clear_pixels(rgba* to, std::size_t count) {
+    std::size_t i = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), zero);
+    for (; i < count; ++i) to[i] = rgba{};
+}
+
+// All-zero bytes are the empty pixel.
+void canvas::clear() { clear_pixels(pixels.data(), pixels.size()); }
 
 const std::vector<sample>& image::samples(bool transparency) const {
     if (samples_transparency_ == int(transparency)) return samples_;

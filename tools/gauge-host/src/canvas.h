@@ -61,6 +61,13 @@ struct canvas {
     const rgba& gauge_pixel(int x, int y) const { return at(x * scale, y * scale); }
 };
 
+// Whole rows of pixels copied, compared and cleared sixteen bytes at a
+// step: the C runtime's own memcpy, memcmp and memset, as Wine provides
+// them, cost the live window more than drawing its gauges.
+void copy_pixels(rgba* to, const rgba* from, std::size_t count);
+bool same_pixels(const rgba* a, const rgba* b, std::size_t count);
+void clear_pixels(rgba* to, std::size_t count);
+
 // A bitmap with its top-left corner at position; under transparency its
 // pure-black pixels are left out.
 void draw_image(canvas& c, const image& img, PIXPOINT position, bool transparency);

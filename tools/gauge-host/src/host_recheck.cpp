@@ -2,6 +2,7 @@
 // module may change (image flags, its own variables' values, user data)
 // are left alone; any other change is reported against the call that
 // was running, and the module is not called again.
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -78,7 +79,7 @@ std::string changed_field(std::span<const field> fields, const void* was, const 
     for (const field& f : fields) {
         const auto* a = static_cast<const unsigned char*>(was) + f.offset;
         const auto* b = static_cast<const unsigned char*>(now) + f.offset;
-        if (std::memcmp(a, b, f.size) == 0) continue;
+        if (std::equal(a, a + f.size, b)) continue;
         std::string s = f.name;
         if (f.size == 4) {
             std::uint32_t x, y;

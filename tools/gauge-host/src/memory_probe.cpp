@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -79,7 +80,7 @@ std::optional<std::string> read_string(const char* s, std::size_t max) {
 }
 
 bool holds_string(const char* s, const std::string& expected) {
-    return readable(s, expected.size() + 1) && std::memcmp(s, expected.data(), expected.size()) == 0 &&
+    return readable(s, expected.size() + 1) && std::equal(expected.begin(), expected.end(), s) &&
            s[expected.size()] == '\0';
 }
 

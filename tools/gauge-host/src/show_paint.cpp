@@ -36,7 +36,12 @@ void show_window::make_back_buffer(int w, int h) {
     back_w_ = w, back_h_ = h;
 }
 
-void show_window::compose(RECT r) {
+void show_window::compose(const std::vector<RECT>& areas) {
+    for (const RECT& r : areas) paint_area(r);
+    panel_.trace().line("draw frame " + std::to_string(panel_.frames()));
+}
+
+void show_window::paint_area(RECT r) {
     r.left = std::max<LONG>(r.left, 0), r.top = std::max<LONG>(r.top, 0);
     r.right = std::min<LONG>(r.right, back_w_), r.bottom = std::min<LONG>(r.bottom, back_h_);
     if (r.left >= r.right || r.top >= r.bottom) return;
@@ -76,7 +81,15 @@ void show_window::compose(RECT r) {
     DeleteObject(clip);
     GdiFlush();
     InvalidateRect(window_, &r, FALSE);
-    panel_.trace().line("draw frame " + std::to_string(panel_.frames()));
+}
+
+// Drawn at the whole scale that covers the box, then fitted to it.
+int show_window::picture_scale(int gauge) const {
+    const scene_gauge& g = panel_.shown().gauges[std::size_t(gauge)];
+    if (!g.host) return 1;
+    const PIXPOINT size = g.host->gauge_size();
+    const placed p = placement(gauge);
+    return std::clamp(int(std::ceil(std::max(double(p.w) / size.x, double(p.h) / size.y) - 1e-9)), 1, 16);
 }
 
 void show_window::draw_gauge(int gauge, const RECT& clip) {
@@ -95,10 +108,7 @@ void show_window::draw_gauge(int gauge, const RECT& clip) {
         DrawTextA(back_dc_, why.c_str(), -1, &r, DT_WORDBREAK | DT_CENTER | DT_VCENTER);
         return;
     }
-    const PIXPOINT size = g.host->gauge_size();
-    // Drawn at the whole scale that covers the box, then fitted to it.
-    const int scale = std::clamp(int(std::ceil(std::max(double(p.w) / size.x, double(p.h) / size.y) - 1e-9)), 1, 16);
-    const canvas* c = panel_.picture(gauge, scale);
+    const canvas* c = panel_.picture(gauge, picture_scale(gauge));
     if (!c) return;
     // The gauge over what lies below it, where it draws nothing or draws
     // only in part.

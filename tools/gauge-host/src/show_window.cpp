@@ -131,19 +131,34 @@ void show_window::trace_placement() {
 
 void show_window::run_frame(double seconds) {
     panel_.frame(seconds);
-    tokens_->refresh();
-    // Only where a gauge has something new.
-    RECT changed{back_w_, back_h_, 0, 0};
+    // Values that change every frame are read a few times a second: each
+    // redrawn control costs more than a frame of the gauges.
+    if (now() - tokens_shown_ >= token_refresh_ms) {
+        tokens_->refresh();
+        tokens_shown_ = now();
+    }
+    // Only where a gauge has something new, each gauge's box on its own:
+    // two changed gauges far apart leave the space between them alone.
+    std::vector<RECT> changed;
     const auto& gauges = panel_.shown().gauges;
     composed_.resize(gauges.size());
     for (std::size_t i = 0; i < gauges.size(); ++i) {
         if (composed_[i] == panel_.picture_version(int(i))) continue;
         const placed p = placement(int(i));
-        changed.left = std::min<LONG>(changed.left, p.x), changed.top = std::min<LONG>(changed.top, p.y);
-        changed.right = std::max<LONG>(changed.right, p.x + p.w);
-        changed.bottom = std::max<LONG>(changed.bottom, p.y + p.h);
+        // The part of the box the change covers, a window pixel wider each
+        // side for the fitting of the picture into the box.
+        const canvas* c = panel_.picture(int(i), picture_scale(int(i)));
+        if (!c || !c->width || !c->height) {
+            changed.push_back(RECT{p.x, p.y, p.x + p.w, p.y + p.h});
+            continue;
+        }
+        const double fx = double(p.w) / c->width, fy = double(p.h) / c->height;
+        for (const PIXBOX& a : panel_.changed_areas(int(i)))
+            changed.push_back(RECT{p.x + LONG(std::floor(a.x * fx)) - 1, p.y + LONG(std::floor(a.y * fy)) - 1,
+                                   p.x + LONG(std::ceil((a.x + a.w) * fx)) + 1,
+                                   p.y + LONG(std::ceil((a.y + a.h) * fy)) + 1});
     }
-    if (changed.left < changed.right) compose(changed);
+    if (!changed.empty()) compose(changed);
 }
 
 void show_window::key(unsigned vk) {
@@ -183,7 +198,11 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(window_, &ps);
-        if (back_dc_) BitBlt(dc, 0, 0, back_w_, back_h_, back_dc_, 0, 0, SRCCOPY);
+        // Only what was invalidated: a frame usually changes a needle's
+        // worth of pixels, and copying the whole picture costs far more.
+        const RECT& r = ps.rcPaint;
+        if (back_dc_)
+            BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, back_dc_, r.left, r.top, SRCCOPY);
         EndPaint(window_, &ps);
         return 0;
     }

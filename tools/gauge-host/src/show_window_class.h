@@ -42,13 +42,17 @@ private:
         int x, y, w, h;  // in window pixels
     };
     placed placement(int gauge) const;
+    int picture_scale(int gauge) const;
     void layout();
     void trace_placement();
     void make_back_buffer(int w, int h);
     // Draws the window's picture anew within r (all of it by default) and
     // has the window show it.
-    void compose(RECT r);
-    void compose() { compose(RECT{0, 0, back_w_, back_h_}); }
+    // Draws the scene again within r into the window's picture.
+    void paint_area(RECT r);
+    // One frame drawn: the whole window, or only the given areas.
+    void compose() { compose({RECT{0, 0, back_w_, back_h_}}); }
+    void compose(const std::vector<RECT>& areas);
     void draw_gauge(int gauge, const RECT& clip);
     void draw_overlay(int gauge);
     bool in_area(POINT p) const { return p.x >= 0 && p.y >= 0 && p.x < area_w_ && p.y < area_h_; }
@@ -78,6 +82,8 @@ private:
     int back_w_ = 0, back_h_ = 0;
     bool overlay_ = false, paused_ = false;
     unsigned long last_frame_ = 0;
+    unsigned long tokens_shown_ = 0;
+    static constexpr unsigned long token_refresh_ms = 200;
     // The pointer as last traced.
     bool cursor_known_ = false;
     UINT32 cursor_ = CURSOR_NONE;
