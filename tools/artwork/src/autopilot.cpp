@@ -12,11 +12,6 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-void circle(cairo_t* cr, double cx, double cy, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, cx, cy, r, 0, 2 * pi);
-}
-
 void fill_rgb(cairo_t* cr, Rgb c) {
     set_rgb(cr, c.r, c.g, c.b);
     cairo_fill(cr);
@@ -134,23 +129,9 @@ void recess(cairo_t* cr, int x0, int y0, int x1, int y1, Rgb inside) {
     block(cr, x0 + 1, y0 + 1, x1 - 1, y1 - 1, inside);
 }
 
-void screw(cairo_t* cr, double cx, double cy, double slot_deg) {
-    const double r = 3.4;
-    cairo_pattern_t* dome = cairo_pattern_create_radial(cx - 1.2, cy - 1.2, 0.3, cx, cy, r);
-    cairo_pattern_add_color_stop_rgb(dome, 0, 0.85, 0.85, 0.86);
-    cairo_pattern_add_color_stop_rgb(dome, 1, 0.32, 0.32, 0.34);
-    circle(cr, cx, cy, r);
-    cairo_set_source(cr, dome);
-    cairo_fill(cr);
-    cairo_pattern_destroy(dome);
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_rotate(cr, slot_deg * pi / 180);
-    cairo_rectangle(cr, -r + 0.6, -0.55, 2 * r - 1.2, 1.1);
-    set_rgb(cr, 28, 28, 30);
-    cairo_fill(cr);
-    cairo_restore(cr);
-}
+constexpr ScrewLook panel_screw{.radius = 3.4, .light_offset = 1.2, .light_radius = 0.3,
+                                .light = {0.85, 0.85, 0.86}, .shade = {0.32, 0.32, 0.34},
+                                .slot_inset = 0.6, .slot_half_width = 0.55, .slot = {28, 28, 30}};
 
 void frame(cairo_t* cr) {
     block(cr, 0, 0, 145, 178, frame_dark);
@@ -344,10 +325,10 @@ Picture draw_panel(const PanelState& state) {
     Canvas canvas(146, 179);
     cairo_t* cr = canvas.cr;
     frame(cr);
-    screw(cr, 9.5, 9.5, 30);
-    screw(cr, 136.5, 9.5, 115);
-    screw(cr, 9.5, 169.5, 75);
-    screw(cr, 136.5, 169.5, 150);
+    screw(cr, 9.5, 9.5, 30, panel_screw);
+    screw(cr, 136.5, 9.5, 115, panel_screw);
+    screw(cr, 9.5, 169.5, 75, panel_screw);
+    screw(cr, 136.5, 169.5, 150, panel_screw);
     title_plate(cr);
     card_window(cr);
     nameplate(cr);

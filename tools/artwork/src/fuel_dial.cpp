@@ -98,11 +98,6 @@ cairo_surface_t* shaded_surface(int w, int h, double (*shade)(double, double)) {
     return s;
 }
 
-void circle(cairo_t* cr, double cx, double cy, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, cx, cy, r, 0, 2 * pi);
-}
-
 // A slotted cheese-head screw in a corner of the mounting flange.
 void screw(cairo_t* cr, double cx, double cy, double slot_deg) {
     const double r = 8.0;

@@ -14,11 +14,6 @@ constexpr double pi = std::numbers::pi;
 // sets with size_mm; the bitmap is drawn smaller and the host stretches it.
 constexpr double to_bitmap = double(example_panel_width) / example_window_width;
 
-void circle(cairo_t* cr, double cx, double cy, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, cx, cy, r, 0, 2 * pi);
-}
-
 // A hole in the panel seen at an angle under light from the upper left:
 // dark on its upper-left wall, catching the light on its lower-right lip.
 void round_recess(cairo_t* cr, double cx, double cy, double r) {
@@ -45,23 +40,9 @@ void box_recess(cairo_t* cr, double x, double y, double w, double h) {
     cairo_fill(cr);
 }
 
-void screw(cairo_t* cr, double cx, double cy, double slot_deg) {
-    const double r = 5;
-    cairo_pattern_t* dome = cairo_pattern_create_radial(cx - 1.5, cy - 1.5, 0.5, cx, cy, r);
-    cairo_pattern_add_color_stop_rgb(dome, 0, 0.80, 0.80, 0.78);
-    cairo_pattern_add_color_stop_rgb(dome, 1, 0.30, 0.31, 0.30);
-    circle(cr, cx, cy, r);
-    cairo_set_source(cr, dome);
-    cairo_fill(cr);
-    cairo_pattern_destroy(dome);
-    cairo_save(cr);
-    cairo_translate(cr, cx, cy);
-    cairo_rotate(cr, slot_deg * pi / 180);
-    cairo_rectangle(cr, -r + 0.8, -0.8, 2 * r - 1.6, 1.6);
-    set_rgb(cr, 30, 30, 30);
-    cairo_fill(cr);
-    cairo_restore(cr);
-}
+constexpr ScrewLook panel_screw{.radius = 5, .light_offset = 1.5, .light_radius = 0.5,
+                                .light = {0.80, 0.80, 0.78}, .shade = {0.30, 0.31, 0.30},
+                                .slot_inset = 0.8, .slot_half_width = 0.8, .slot = {30, 30, 30}};
 
 // An engraved cream plate with black lettering, held by two screws.
 void plate(cairo_t* cr, const char* text, double cx, double cy, double w) {
@@ -127,7 +108,7 @@ Picture draw_instrument_panel() {
     // The panel is held to the airframe at its corners and along its foot.
     const double screws[][3] = {{14, 80, 20}, {W - 14, 80, 75}, {14, H - 14, 140}, {W - 14, H - 14, 35},
                                 {W / 2, H - 14, 100}, {W / 4, H - 14, 55}, {3 * W / 4, H - 14, 165}};
-    for (const auto& s : screws) screw(cr, s[0], s[1], s[2]);
+    for (const auto& s : screws) screw(cr, s[0], s[1], s[2], panel_screw);
 
     Picture p = c.picture();
     // Opaque throughout: pure black would let the outside world show.

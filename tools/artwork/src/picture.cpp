@@ -1,5 +1,7 @@
 #include "picture.h"
 
+#include <numbers>
+
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -151,4 +153,29 @@ void text_centred(cairo_t* cr, const std::string& utf8, double cx, double cy) {
     cairo_move_to(cr, x, y);
     cairo_show_text(cr, utf8.c_str());
     cairo_new_path(cr);
+}
+
+void circle(cairo_t* cr, double cx, double cy, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, cx, cy, r, 0, 2 * std::numbers::pi);
+}
+
+void screw(cairo_t* cr, double cx, double cy, double slot_deg, const ScrewLook& look) {
+    const double r = look.radius;
+    cairo_pattern_t* dome = cairo_pattern_create_radial(cx - look.light_offset, cy - look.light_offset,
+                                                        look.light_radius, cx, cy, r);
+    cairo_pattern_add_color_stop_rgb(dome, 0, look.light[0], look.light[1], look.light[2]);
+    cairo_pattern_add_color_stop_rgb(dome, 1, look.shade[0], look.shade[1], look.shade[2]);
+    circle(cr, cx, cy, r);
+    cairo_set_source(cr, dome);
+    cairo_fill(cr);
+    cairo_pattern_destroy(dome);
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_rotate(cr, slot_deg * std::numbers::pi / 180);
+    cairo_rectangle(cr, -r + look.slot_inset, -look.slot_half_width, 2 * r - 2 * look.slot_inset,
+                    2 * look.slot_half_width);
+    set_rgb(cr, look.slot[0], look.slot[1], look.slot[2]);
+    cairo_fill(cr);
+    cairo_restore(cr);
 }

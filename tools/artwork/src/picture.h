@@ -77,3 +77,17 @@ void text_centred(cairo_t* cr, const std::string& utf8, double cx, double cy);
 inline void set_rgb(cairo_t* cr, int r, int g, int b) {
     cairo_set_source_rgb(cr, r / 255.0, g / 255.0, b / 255.0);
 }
+
+// A closed circle as a sub-path of its own.
+void circle(cairo_t* cr, double cx, double cy, double r);
+
+// A slotted screw head: a dome lit from the upper left, shading from light
+// to shade, with its slot turned slot_deg clockwise from level.
+struct ScrewLook {
+    double radius;
+    double light_offset, light_radius;  // the highlight's centre up-left of the middle, and its size
+    double light[3], shade[3];          // cairo colours, 0 to 1
+    double slot_inset, slot_half_width;
+    int slot[3];
+};
+void screw(cairo_t* cr, double cx, double cy, double slot_deg, const ScrewLook& look);

@@ -123,11 +123,9 @@ int render(const std::vector<std::string>& args, std::ostream& out) {
         };
         if (a == "--set") {
             const std::string s = value("TOKEN=VALUE");
-            const auto eq = s.find('=');
-            const auto t = eq == std::string::npos ? std::nullopt : parse_token(s.substr(0, eq));
-            const auto v = eq == std::string::npos ? std::nullopt : parse_value(s.substr(eq + 1));
-            if (!t || !v) throw usage_error("--set " + printable(s) + ": expected TOKEN=VALUE, e.g. 107=90");
-            sets.emplace_back(*t, *v);
+            const auto set = parse_token_setting(s);
+            if (!set) throw usage_error("--set " + printable(s) + ": expected TOKEN=VALUE, e.g. 107=90");
+            sets.push_back(*set);
         } else if (a == "--scale") {
             const std::string s = value("N");
             const auto n = parse_integer(s, 1, 16);

@@ -43,4 +43,13 @@ std::string number(double v) {
     return s.str();
 }
 
+std::optional<std::pair<ID32, double>> parse_token_setting(const std::string& s) {
+    const auto eq = s.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    const auto token = parse_token(s.substr(0, eq));
+    const auto value = parse_value(s.substr(eq + 1));
+    if (!token || !value) return std::nullopt;
+    return std::pair{*token, *value};
+}
+
 }  // namespace gauge_host

@@ -10,8 +10,10 @@
 
 #include "aircraft.h"
 #include "compose.h"
+#include "display.h"
 #include "errors.h"
 #include "panel_cfg.h"
+#include "numbers.h"
 #include "panel_scene.h"
 #include "panel_script.h"
 #include "png.h"
@@ -251,11 +253,9 @@ panel_args parse_args(const command_def& c, const std::vector<std::string>& args
             } else if (o == "--gauges") {
                 a.gauge_dirs.push_back(v);
             } else if (o == "--set") {
-                const auto eq = v.find('=');
-                const auto t = eq == std::string::npos ? std::nullopt : parse_token(v.substr(0, eq));
-                const auto val = eq == std::string::npos ? std::nullopt : parse_value(v.substr(eq + 1));
-                if (!t || !val) throw usage_error("--set " + v + ": expected TOKEN=VALUE, e.g. 107=90");
-                a.sets.emplace_back(*t, *val);
+                const auto set = parse_token_setting(v);
+                if (!set) throw usage_error("--set " + printable(v) + ": expected TOKEN=VALUE, e.g. 107=90");
+                a.sets.push_back(*set);
             } else if (o == "--scale") {
                 const auto n = parse_integer(v, 1, 16);
                 if (!n) throw usage_error("--scale " + v + ": expected a whole number from 1 to 16");

@@ -6,8 +6,10 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "display.h"
 #include "flight_model.h"
 #include "live_panel.h"
+#include "numbers.h"
 #include "panel_scene.h"
 #include "script.h"
 #include "session_record.h"
@@ -52,11 +54,9 @@ show_options parse(const std::vector<std::string>& args) {
         };
         if (a == "--set") {
             const std::string s = value("TOKEN=VALUE");
-            const auto eq = s.find('=');
-            const auto t = eq == std::string::npos ? std::nullopt : parse_token(s.substr(0, eq));
-            const auto v = eq == std::string::npos ? std::nullopt : parse_value(s.substr(eq + 1));
-            if (!t || !v) throw show_usage_error("--set " + s + ": expected TOKEN=VALUE, e.g. 107=90");
-            o.sets.emplace_back(*t, *v);
+            const auto set = parse_token_setting(s);
+            if (!set) throw show_usage_error("--set " + printable(s) + ": expected TOKEN=VALUE, e.g. 107=90");
+            o.sets.push_back(*set);
         } else if (a == "--scale") {
             const std::string s = value("S");
             const auto n = parse_integer(s, 1, 16);
