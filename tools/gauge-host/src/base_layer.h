@@ -27,6 +27,11 @@ public:
     // Clears c and puts the items under it, drawing them afresh only when
     // they or c's size differ from last time.
     void restore(canvas& c, std::span<const base_item> items);
+    // Whether the cached base is these items at c's size, so that
+    // restore_area may put back a part of it.
+    bool matches(const canvas& c, std::span<const base_item> items) const;
+    // Puts the cached base back within box (output pixels) only.
+    void restore_area(canvas& c, PIXBOX box) const;
 
 private:
     canvas cached_;

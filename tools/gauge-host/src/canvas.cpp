@@ -16,10 +16,39 @@ struct span2 {
     bool empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
+// The canvas's drawable part: its pixels within its clip.
+span2 drawable(const canvas& c) {
+    return {std::max(0, c.clip.x), std::max(0, c.clip.y), int(std::min<long long>(c.width, (long long)c.clip.x + c.clip.w)),
+            int(std::min<long long>(c.height, (long long)c.clip.y + c.clip.h))};
+}
+
 span2 output_span(const canvas& c, double gx0, double gy0, double gx1, double gy1) {
     const int s = c.scale;
-    return {std::max(0, int(std::floor(gx0 * s))), std::max(0, int(std::floor(gy0 * s))),
-            std::min(c.width, int(std::ceil(gx1 * s))), std::min(c.height, int(std::ceil(gy1 * s)))};
+    const span2 d = drawable(c);
+    return {std::max(d.x0, int(std::floor(gx0 * s))), std::max(d.y0, int(std::floor(gy0 * s))),
+            std::min(d.x1, int(std::ceil(gx1 * s))), std::min(d.y1, int(std::ceil(gy1 * s)))};
+}
+
+// The turned needle bitmap's bounds on the gauge, a pixel wider for the
+// blend: gauge pixels, x0 y0 x1 y1.
+struct needle_bounds {
+    double x0, y0, x1, y1;
+};
+needle_bounds turned_bounds(const image& img, PIXPOINT position, PIXPOINT rotation_point, double angle_degrees) {
+    const double turn = (angle_degrees - 90.0) * std::numbers::pi / 180.0;
+    const double cs = std::cos(turn), sn = std::sin(turn);
+    const double px = position.x + 0.5, py = position.y + 0.5;
+    const double rx = rotation_point.x + 0.5, ry = rotation_point.y + 0.5;
+    needle_bounds b{1e30, 1e30, -1e30, -1e30};
+    const double corners[4][2] = {{0, 0}, {double(img.width), 0}, {0, double(img.height)},
+                                  {double(img.width), double(img.height)}};
+    for (const auto& k : corners) {
+        const double bx = k[0] - rx, by = k[1] - ry;
+        const double gx = px + bx * cs - by * sn, gy = py + bx * sn + by * cs;
+        b.x0 = std::min(b.x0, gx), b.y0 = std::min(b.y0, gy);
+        b.x1 = std::max(b.x1, gx), b.y1 = std::max(b.y1, gy);
+    }
+    return {b.x0 - 1, b.y0 - 1, b.x1 + 1, b.y1 + 1};
 }
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -131,17 +160,8 @@ void draw_needle(canvas& c, const image& img, PIXPOINT position, PIXPOINT rotati
     const double px = position.x + 0.5, py = position.y + 0.5;
     const double rx = rotation_point.x + 0.5, ry = rotation_point.y + 0.5;
 
-    // The turned bitmap's bounds on the gauge, a pixel wider for the blend.
-    double gx0 = 1e30, gy0 = 1e30, gx1 = -1e30, gy1 = -1e30;
-    const double corners[4][2] = {{0, 0}, {double(img.width), 0}, {0, double(img.height)},
-                                  {double(img.width), double(img.height)}};
-    for (const auto& k : corners) {
-        const double bx = k[0] - rx, by = k[1] - ry;
-        const double gx = px + bx * cs - by * sn, gy = py + bx * sn + by * cs;
-        gx0 = std::min(gx0, gx), gy0 = std::min(gy0, gy);
-        gx1 = std::max(gx1, gx), gy1 = std::max(gy1, gy);
-    }
-    const span2 o = output_span(c, gx0 - 1, gy0 - 1, gx1 + 1, gy1 + 1);
+    const needle_bounds b = turned_bounds(img, position, rotation_point, angle_degrees);
+    const span2 o = output_span(c, b.x0, b.y0, b.x1, b.y1);
     if (o.empty()) return;
 
     const double inv = 1.0 / c.scale;
@@ -193,6 +213,13 @@ void draw_needle(canvas& c, const image& img, PIXPOINT position, PIXPOINT rotati
     }
 }
 
+PIXBOX needle_area(int scale, const image& img, PIXPOINT position, PIXPOINT rotation_point, double angle_degrees) {
+    if (img.width == 0 || img.height == 0) return {0, 0, 0, 0};
+    const needle_bounds b = turned_bounds(img, position, rotation_point, angle_degrees);
+    const int x0 = int(std::floor(b.x0 * scale)), y0 = int(std::floor(b.y0 * scale));
+    return {x0, y0, int(std::ceil(b.x1 * scale)) - x0, int(std::ceil(b.y1 * scale)) - y0};
+}
+
 void draw_strip(canvas& c, const image& strip, const image& window, PIXPOINT position,
                 double offset_x, double offset_y, bool transparency) {
     const span2 o = output_span(c, position.x, position.y, position.x + window.width,
@@ -242,12 +269,13 @@ void draw_text_box(canvas& c, const coverage_mask& mask, PIXPOINT position, RGB3
                 fb = float((fore >> 16) & 0xFF);
     const rgba back_pixel{std::uint8_t(back & 0xFF), std::uint8_t((back >> 8) & 0xFF),
                           std::uint8_t((back >> 16) & 0xFF), 255};
+    const span2 d = drawable(c);
     for (int my = 0; my < mask.height; ++my) {
         const int oy = y0 + my;
-        if (oy < 0 || oy >= c.height) continue;
+        if (oy < d.y0 || oy >= d.y1) continue;
         for (int mx = 0; mx < mask.width; ++mx) {
             const int ox = x0 + mx;
-            if (ox < 0 || ox >= c.width) continue;
+            if (ox < d.x0 || ox >= d.x1) continue;
             rgba& d = c.at(ox, oy);
             if (!back_transparent) d = back_pixel;
             const std::uint8_t a = mask.alpha[std::size_t(my) * mask.width + mx];

@@ -50,6 +50,9 @@ struct canvas {
     int height = 0;
     int scale = 1;
     std::vector<rgba> pixels;
+    // Drawing stays within this box of output pixels (end exclusive), so
+    // that part of a picture can be drawn again on its own.
+    PIXBOX clip{0, 0, 1 << 30, 1 << 30};
 
     canvas() = default;
     canvas(int gauge_width, int gauge_height, int scale);
@@ -79,6 +82,8 @@ void draw_image(canvas& c, const image& img, PIXPOINT position, bool transparenc
 // the sample they cover.
 void draw_needle(canvas& c, const image& img, PIXPOINT position, PIXPOINT rotation_point,
                  double angle_degrees, bool transparency);
+// The output pixels draw_needle may touch at scale, before any clip.
+PIXBOX needle_area(int scale, const image& img, PIXPOINT position, PIXPOINT rotation_point, double angle_degrees);
 
 // The strip seen through the window at position, the window looking
 // offset_x, offset_y pixels into the strip.

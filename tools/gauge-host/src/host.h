@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <span>
@@ -86,6 +87,18 @@ struct element_state {
     std::string text;                           // what it wrote, as drawn
     std::vector<const image*> images;  // icon images, strip then window, or the one bitmap
     std::unique_ptr<text_renderer> renderer;
+    // What its last drawing showed, and the output pixels it touched.
+    struct shown {
+        double value_x = 0, value_y = 0;
+        FLAGS32 image_flags = 0;
+        std::string text;
+        bool operator==(const shown& o) const {
+            return std::memcmp(&value_x, &o.value_x, sizeof value_x) == 0 &&
+                   std::memcmp(&value_y, &o.value_y, sizeof value_y) == 0 && image_flags == o.image_flags &&
+                   text == o.text;
+        }
+    } drawn;
+    PIXBOX drawn_area{0, 0, 0, 0};
 };
 
 // One bitmap the elements need, found or not.
@@ -171,6 +184,11 @@ public:
     void update();
     // PRE_DRAW, drawing into c from the last update, POST_DRAW.
     void draw(canvas& c);
+    // The same, into c holding this host's last picture at the same size:
+    // only where an element showing something new stood or now stands is
+    // drawn again. Returns those areas in output pixels; none when nothing
+    // changed; the whole picture where c is not this host's last picture.
+    std::vector<PIXBOX> redraw(canvas& c);
     // A canvas of the gauge's size at scale, refused beyond the caps.
     canvas make_canvas(int scale) const;
     // Draws one element as the frame does, from its last update.
@@ -275,6 +293,12 @@ private:
     std::vector<raised_event> events_;
     base_layer base_;
     std::vector<base_item> base_items_;
+    // The picture the last drawing went into, for redraw.
+    const rgba* drawn_pixels_ = nullptr;
+    int drawn_width_ = 0, drawn_height_ = 0, drawn_scale_ = 0;
+    std::size_t base_run();
+    PIXBOX element_area(const element_state& e, int scale) const;
+    void remember_drawing(const canvas& c, std::size_t from);
 };
 
 }  // namespace gauge_host

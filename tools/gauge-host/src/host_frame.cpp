@@ -1,5 +1,6 @@
 // Frame driving: the lifecycle codes, the element update with the values
 // of the tokens, and the drawing of each element from the snapshot.
+#include <algorithm>
 #include <cmath>
 
 #include "display.h"
@@ -121,9 +122,10 @@ void module_host::update_element(element_state& e) {
     e.image_flags = e.header->image_flags;
 }
 
-void module_host::draw_elements(canvas& c) {
-    // The leading static images come from the base layer, drawn once per
-    // canvas size; their flags are those the last update left.
+// The leading static images come from the base layer, drawn once per
+// canvas size; their flags are those the last update left. Returns where
+// the elements drawn over it begin.
+std::size_t module_host::base_run() {
     base_items_.clear();
     std::size_t from = 0;
     for (; from < elements_.size(); ++from) {
@@ -131,8 +133,80 @@ void module_host::draw_elements(canvas& c) {
         if (e.record.header.element_type != ELEMENT_TYPE_STATIC_IMAGE || !e.images[0]) break;
         base_items_.push_back({e.images[0], e.record.header.position, (e.image_flags & IMAGE_USE_TRANSPARENCY) != 0});
     }
+    return from;
+}
+
+void module_host::draw_elements(canvas& c) {
+    const std::size_t from = base_run();
     base_.restore(c, base_items_);
     for (std::size_t i = from; i < elements_.size(); ++i) draw_element(elements_[i], c);
+    remember_drawing(c, from);
+}
+
+void module_host::remember_drawing(const canvas& c, std::size_t from) {
+    for (std::size_t i = from; i < elements_.size(); ++i) {
+        element_state& e = elements_[i];
+        e.drawn = {e.value_x, e.value_y, e.image_flags, e.text};
+        e.drawn_area = element_area(e, c.scale);
+    }
+    drawn_pixels_ = c.pixels.data();
+    drawn_width_ = c.width, drawn_height_ = c.height, drawn_scale_ = c.scale;
+}
+
+std::vector<PIXBOX> module_host::redraw(canvas& c) {
+    const calling_into answering(this);
+    service(PANEL_SERVICE_PRE_DRAW);
+    const std::size_t from = base_run();
+    std::vector<PIXBOX> areas;
+    if (c.pixels.data() != drawn_pixels_ || c.width != drawn_width_ || c.height != drawn_height_ ||
+        c.scale != drawn_scale_ || !base_.matches(c, base_items_)) {
+        draw_elements(c);
+        areas.push_back({0, 0, c.width, c.height});
+    } else {
+        for (std::size_t i = from; i < elements_.size(); ++i) {
+            const element_state& e = elements_[i];
+            if (e.drawn == element_state::shown{e.value_x, e.value_y, e.image_flags, e.text}) continue;
+            const PIXBOX was = e.drawn_area, now = element_area(e, c.scale);
+            const int x0 = std::min(was.x, now.x), y0 = std::min(was.y, now.y);
+            const int x1 = std::max(was.x + was.w, now.x + now.w), y1 = std::max(was.y + was.h, now.y + now.h);
+            areas.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+        // Each area from the base up, every element drawn again within it:
+        // the same pixels as drawing the whole picture.
+        for (const PIXBOX& a : areas) {
+            c.clip = a;
+            base_.restore_area(c, a);
+            for (std::size_t i = from; i < elements_.size(); ++i) draw_element(elements_[i], c);
+        }
+        c.clip = canvas{}.clip;
+        remember_drawing(c, from);
+    }
+    service(PANEL_SERVICE_POST_DRAW);
+    return areas;
+}
+
+PIXBOX module_host::element_area(const element_state& e, int scale) const {
+    const PIXPOINT at = e.record.header.position;
+    const auto box = [&](int w, int h) { return PIXBOX{at.x * scale, at.y * scale, w * scale, h * scale}; };
+    switch (e.record.header.element_type) {
+    case ELEMENT_TYPE_STATIC_IMAGE:
+        return e.images[0] ? box(e.images[0]->width, e.images[0]->height) : PIXBOX{0, 0, 0, 0};
+    case ELEMENT_TYPE_NEEDLE:
+        return e.images[0] ? needle_area(scale, *e.images[0], at, e.record.header.offset,
+                                         needle_angle(e.calibration, e.value_x))
+                           : PIXBOX{0, 0, 0, 0};
+    case ELEMENT_TYPE_ICON: {
+        int w = 0, h = 0;
+        for (const image* img : e.images)
+            if (img) w = std::max(w, img->width), h = std::max(h, img->height);
+        return box(w, h);
+    }
+    case ELEMENT_TYPE_MOVING_IMAGE:
+        return e.images.size() > 1 && e.images[1] ? box(e.images[1]->width, e.images[1]->height)
+                                                  : PIXBOX{0, 0, 0, 0};
+    case ELEMENT_TYPE_STRING: return box(e.record.string.box_width, e.record.string.box_height);
+    default: return {0, 0, 0, 0};
+    }
 }
 
 void module_host::draw_element(const element_state& e, canvas& c) {

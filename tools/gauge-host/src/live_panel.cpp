@@ -185,7 +185,7 @@ bool live_panel::frame(double seconds) {
         std::vector<element_print> print;
         print.reserve(host->elements().size());
         for (const auto& e : host->elements())
-            print.push_back({bits_of(e.value_x), bits_of(e.value_y), e.header->image_flags, e.text});
+            print.push_back({bits_of(e.value_x), bits_of(e.value_y), e.image_flags, e.text});
         if (print == live_[i].print) continue;
         auto& l = live_[i];
         l.print = std::move(print);
@@ -197,17 +197,11 @@ bool live_panel::frame(double seconds) {
             changed = true;
             continue;
         }
-        // A value that moves less than a pixel draws the same picture:
-        // nothing for the window to show again.
-        if (l.scratch.width != l.picture.width || l.scratch.height != l.picture.height ||
-            l.scratch.scale != l.picture.scale)
-            l.scratch = canvas(host->gauge_size().x, host->gauge_size().y, l.picture.scale);
-        host->draw(l.scratch);
+        // Drawn again only where an element shows something new.
+        std::vector<PIXBOX> areas = host->redraw(l.picture);
         l.dirty = false;
-        std::vector<PIXBOX> differ = differing_boxes(l.picture, l.scratch);
-        if (differ.empty()) continue;
-        std::swap(l.scratch, l.picture);
-        l.changed = std::move(differ);
+        if (areas.empty()) continue;
+        l.changed = std::move(areas);
         ++l.version;
         changed = true;
     }
@@ -233,26 +227,6 @@ std::vector<PIXBOX> live_panel::changed_areas(int gauge) const {
     return l.changed.value_or(std::vector<PIXBOX>{PIXBOX{0, 0, l.picture.width, l.picture.height}});
 }
 
-std::vector<PIXBOX> live_panel::differing_boxes(const canvas& was, const canvas& now) {
-    constexpr int band = 16;
-    std::vector<PIXBOX> boxes;
-    for (int top = 0; top < now.height; top += band) {
-        int x0 = now.width, x1 = -1, y0 = -1, y1 = -1;
-        for (int y = top; y < std::min(now.height, top + band); ++y) {
-            const rgba* a = &was.at(0, y);
-            const rgba* b = &now.at(0, y);
-            if (same_pixels(a, b, std::size_t(now.width))) continue;
-            int first = 0, last = now.width - 1;
-            while (a[first] == b[first]) ++first;
-            while (a[last] == b[last]) --last;
-            x0 = std::min(x0, first), x1 = std::max(x1, last);
-            if (y0 < 0) y0 = y;
-            y1 = y;
-        }
-        if (x1 >= 0) boxes.push_back({x0, y0, x1 - x0 + 1, y1 - y0 + 1});
-    }
-    return boxes;
-}
 
 PIXPOINT live_panel::gauge_point(int gauge, PIXPOINT p) const {
     const auto& g = scene_.gauges[std::size_t(gauge)];

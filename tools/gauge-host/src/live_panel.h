@@ -61,9 +61,8 @@ public:
     const canvas* picture(int gauge, int scale);
     // Changes whenever the gauge's picture has something new to draw.
     unsigned long picture_version(int gauge) const { return live_.at(std::size_t(gauge)).version; }
-    // Where, in the picture's pixels, the last change lies: boxes that
-    // together hold every pixel that differs from the version before, or
-    // the whole picture where it was drawn afresh.
+    // Where, in the picture's pixels, the last change lies: the areas the
+    // host drew again, or the whole picture where it was drawn afresh.
     std::vector<PIXBOX> changed_areas(int gauge) const;
 
     // The mouse, at points in the scene's pixel space.
@@ -104,16 +103,12 @@ private:
         std::uint64_t written = 0, size = 0;
         bool operator==(const file_stamp&) const = default;
     };
-    // Boxes, a band of rows each, that together hold every pixel that
-    // differs: a turned needle covers far less than its bounding box.
-    static std::vector<PIXBOX> differing_boxes(const canvas& was, const canvas& now);
     struct live_gauge {
         std::string path;  // the module file, watched for reload
         std::vector<element_print> print;  // as last drawn
         bool dirty = true;
         unsigned long version = 1;  // counts the changes to draw
         canvas picture;
-        canvas scratch;  // the next picture, kept only where it differs
         std::optional<std::vector<PIXBOX>> changed;  // within picture; none: all of it
         std::size_t events_seen = 0;
         file_stamp loaded, seen;
