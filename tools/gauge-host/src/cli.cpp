@@ -24,10 +24,6 @@ namespace gauge_host {
 
 namespace {
 
-struct usage_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 const char* const main_help =
     "usage: gauge-host [--callback-timeout MS] COMMAND ...\n"
     "\n"

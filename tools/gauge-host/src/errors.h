@@ -11,4 +11,10 @@ struct host_error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A command line that asks for something impossible: its message, a hint
+// to --help, and exit status 2.
+struct usage_error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 }  // namespace gauge_host

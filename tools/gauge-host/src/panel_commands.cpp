@@ -22,10 +22,6 @@ namespace gauge_host {
 
 namespace {
 
-struct usage_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 struct panel_args {
     std::vector<std::string> positional;
     std::optional<int> window;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dib.h"
 #include "errors.h"
 
 namespace gauge_host {
@@ -81,13 +82,7 @@ image read_bitmap_file(const std::string& path) {
         DeleteObject(bmp);
         throw host_error(path + ": a bitmap of impossible size " + std::to_string(w) + " x " + std::to_string(h));
     }
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top row first
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = top_down_bgra(w, h);
     std::vector<std::uint8_t> bgra(std::size_t(w) * h * 4);
     HDC dc = CreateCompatibleDC(nullptr);
     const int rows = GetDIBits(dc, bmp, 0, UINT(h), bgra.data(), &bi, DIB_RGB_COLORS);

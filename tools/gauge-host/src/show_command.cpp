@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "display.h"
+#include "errors.h"
 #include "flight_model.h"
 #include "live_panel.h"
 #include "numbers.h"
@@ -20,10 +21,6 @@
 namespace gauge_host {
 
 namespace {
-
-struct show_usage_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct show_options {
     std::vector<std::string> modules;
@@ -49,34 +46,34 @@ show_options parse(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](const char* what) -> std::string {
-            if (i + 1 >= args.size()) throw show_usage_error(a + " needs " + what);
+            if (i + 1 >= args.size()) throw usage_error(a + " needs " + what);
             return args[++i];
         };
         if (a == "--set") {
             const std::string s = value("TOKEN=VALUE");
             const auto set = parse_token_setting(s);
-            if (!set) throw show_usage_error("--set " + printable(s) + ": expected TOKEN=VALUE, e.g. 107=90");
+            if (!set) throw usage_error("--set " + printable(s) + ": expected TOKEN=VALUE, e.g. 107=90");
             o.sets.push_back(*set);
         } else if (a == "--scale") {
             const std::string s = value("S");
             const auto n = parse_integer(s, 1, 16);
-            if (!n) throw show_usage_error("--scale " + s + ": expected a whole number from 1 to 16");
+            if (!n) throw usage_error("--scale " + s + ": expected a whole number from 1 to 16");
             o.scale = int(*n);
         } else if (a == "--rate") {
             const std::string s = value("FRAMES");
             const auto v = parse_value(s);
-            if (!v || !(*v >= 1 && *v <= 100)) throw show_usage_error("--rate " + s + ": expected 1 to 100 frames a second");
+            if (!v || !(*v >= 1 && *v <= 100)) throw usage_error("--rate " + s + ": expected 1 to 100 frames a second");
             o.rate = *v;
         } else if (a == "--window") {
             const std::string s = value("N");
             const auto n = parse_integer(s, 0, 99);
-            if (!n) throw show_usage_error("--window " + s + ": expected a window number from 0 to 99");
+            if (!n) throw usage_error("--window " + s + ": expected a window number from 0 to 99");
             o.window = int(*n);
         } else if (a == "--gauges") {
             o.panel.gauge_dirs.push_back(value("DIR"));
         } else if (a == "--model") {
             if (const auto problem = o.live.model.set(value("NAME=VALUE")))
-                throw show_usage_error("--model " + *problem);
+                throw usage_error("--model " + *problem);
         } else if (a == "--no-aircraft") {
             o.live.aircraft = false;
         } else if (a == "--record") {
@@ -84,19 +81,19 @@ show_options parse(const std::vector<std::string>& args) {
         } else if (a == "--trace") {
             o.trace = value("FILE");
         } else if (!a.empty() && a[0] == '-') {
-            throw show_usage_error("unknown option " + a);
+            throw usage_error("unknown option " + a);
         } else if (ends_with_cfg(a)) {
             if (o.panel_cfg || !o.modules.empty())
-                throw show_usage_error("a PANEL.cfg is shown alone; unexpected " + a);
+                throw usage_error("a PANEL.cfg is shown alone; unexpected " + a);
             o.panel_cfg = a;
         } else {
-            if (o.panel_cfg) throw show_usage_error("a PANEL.cfg is shown alone; unexpected " + a);
+            if (o.panel_cfg) throw usage_error("a PANEL.cfg is shown alone; unexpected " + a);
             o.modules.push_back(a);
         }
     }
-    if (o.modules.empty() && !o.panel_cfg) throw show_usage_error("MODULE.gau or PANEL.cfg missing");
+    if (o.modules.empty() && !o.panel_cfg) throw usage_error("MODULE.gau or PANEL.cfg missing");
     if (o.record && (o.panel_cfg || o.modules.size() != 1))
-        throw show_usage_error("--record writes a `run` script, which drives one module: show one MODULE.gau");
+        throw usage_error("--record writes a `run` script, which drives one module: show one MODULE.gau");
     return o;
 }
 
@@ -146,7 +143,7 @@ int show_command(const std::vector<std::string>& args, std::ostream& out, std::o
     show_options o;
     try {
         o = parse(args);
-    } catch (const show_usage_error& e) {
+    } catch (const usage_error& e) {
         err << "gauge-host show: " << e.what() << "\n(gauge-host show --help tells how)\n";
         return 2;
     }

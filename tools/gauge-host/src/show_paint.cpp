@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "dib.h"
 #include "errors.h"
 #include "png.h"
 #include "show_window_class.h"
@@ -20,13 +21,7 @@ void show_window::make_back_buffer(int w, int h) {
         back_dc_ = CreateCompatibleDC(screen);
         ReleaseDC(window_, screen);
     }
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = top_down_bgra(w, h);
     void* bits = nullptr;
     back_bitmap_ = CreateDIBSection(back_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!back_bitmap_) throw host_error("cannot make a " + std::to_string(w) + " x " + std::to_string(h) +
@@ -61,8 +56,7 @@ void show_window::paint_area(RECT r) {
         for (std::size_t i = 0; i < px.size(); ++i)
             px[i] = std::uint32_t(img.pixels[i].b) | std::uint32_t(img.pixels[i].g) << 8 |
                     std::uint32_t(img.pixels[i].r) << 16;
-        BITMAPINFO info{};
-        info.bmiHeader = {sizeof info.bmiHeader, img.width, -img.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        const BITMAPINFO info = top_down_bgra(img.width, img.height);
         SetStretchBltMode(back_dc_, HALFTONE);
         StretchDIBits(back_dc_, 0, 0, int(std::lround(s.width * factor_)), int(std::lround(s.height * factor_)),
                       0, 0, img.width, img.height, px.data(), &info, DIB_RGB_COLORS, SRCCOPY);
@@ -136,8 +130,7 @@ void show_window::draw_gauge(int gauge, const RECT& clip) {
                                 (window_background >> 16 & 0xFF);
     std::vector<std::uint32_t> px(std::size_t(c->width) * c->height);
     for (std::size_t i = 0; i < px.size(); ++i) px[i] = over(c->pixels[i], under);
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof info.bmiHeader, c->width, -c->height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const BITMAPINFO info = top_down_bgra(c->width, c->height);
     SetStretchBltMode(back_dc_, HALFTONE);
     SetBrushOrgEx(back_dc_, 0, 0, nullptr);
     StretchDIBits(back_dc_, p.x, p.y, p.w, p.h, 0, 0, c->width, c->height, px.data(), &info, DIB_RGB_COLORS,

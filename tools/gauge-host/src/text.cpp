@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "dib.h"
+
 namespace gauge_host {
 
 namespace {
@@ -92,13 +94,7 @@ const coverage_mask& text_renderer::render(const ELEMENT_STRING& e, const std::s
 
     if (!dc_) {
         dc_ = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;  // top row first
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO bi = top_down_bgra(w, h);
         dib_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
         font_ = make_font(e, scale);
         if (!dc_ || !dib_ || !bits_ || !font_) {
