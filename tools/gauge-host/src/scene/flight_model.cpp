@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "aircraft.h"
-#include "script.h"
+#include "numbers.h"
 
 namespace gauge_host {
 

@@ -8,7 +8,7 @@
 
 #include "aircraft.h"
 #include "flight_model.h"
-#include "script.h"
+#include "numbers.h"
 
 namespace gauge_host {
 
