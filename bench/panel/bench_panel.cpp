@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "compose.h"
+#include "scene_runner.h"
 #include "panel_scene.h"
 #include "png.h"
 #include "timing.h"

@@ -26,7 +26,7 @@ std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
 TEST(command_line, every_command_explains_itself) {
     EXPECT_PROGRAM("--help", 0, out, "render MODULE");
-    EXPECT_PROGRAM("render --help", 0, out, "--scale N");
+    EXPECT_PROGRAM("render --help", 0, out, "--scale S");
     EXPECT_PROGRAM("run --help", 0, out, "65879 heading select up");
     EXPECT_PROGRAM("inspect --help", 0, out, "MISSING");
     EXPECT_PROGRAM("", 2, err, "usage: gauge-host");
@@ -85,7 +85,7 @@ TEST(command_line, a_module_breaking_the_rules_while_running_is_named_with_the_c
         {"fixture_text_far_overrun", "", 3, "update of element #5"},
         {"fixture_huge_gauge", "", 1, "a gauge of 5064 x 5048 pixels, more than this host draws (at most 4096 a side)"},
         {"fixture_large_gauge", "--scale 4", 1,
-         "a 4064 x 4048 gauge at scale 4 is 16256 x 16192 output pixels, more than this host draws"},
+         "fixture_large_gauge.gau: a window of 4064 x 4048 at scale 4 is too large to draw"},
         {"fixture_wide_text", "--scale 2", 1, "impossible text box 16384 x 6 (1 to 4096 a side)"},
     };
     for (const auto& c : cases) {

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "compose.h"
+#include "scene_runner.h"
 #include "errors.h"
 #include "host_test_support.h"
 #include "panel_scene.h"

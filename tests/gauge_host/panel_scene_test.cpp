@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "compose.h"
+#include "scene_runner.h"
 #include "errors.h"
 #include "fixture_events.h"
 #include "host_test_support.h"
@@ -217,7 +217,7 @@ TEST(panel_scene, a_window_point_lands_on_the_last_drawn_gauge_at_its_own_pixel)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << "window (" << row.window.x << ", " << row.window.y << ")");
-        const scene_hit hit = hit_scene(s, row.window);
+        const scene_hit hit = locate(s, row.window);
         EXPECT_EQ(hit.gauge, row.gauge);
         if (row.gauge < 0) continue;
         EXPECT_EQ(hit.gauge_point.x, row.gauge_point.x);

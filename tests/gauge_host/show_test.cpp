@@ -138,22 +138,20 @@ protected:
 TEST_F(live_panel_test, an_event_reaches_the_host_whose_module_raised_it) {
     // Aquilo loaded first, the fuel dial last: the dial must not receive
     // the autopilot's events.
-    live_panel panel(side_by_side_scene({dist_path("Aquilo.gau"), dist_path("Cisterna_L.gau")}),
+    live_panel panel(modules_scene({dist_path("Aquilo.gau"), dist_path("Cisterna_L.gau")}, true),
                      live_options{.aircraft = true}, trace, nullptr);
     panel.frame(0);
     panel.press({75, 157}, mouse_button::left, 0);  // APR
     panel.release({75, 157}, mouse_button::left, 10);
-    const auto& gauges = panel.shown().gauges;
-    ASSERT_EQ(gauges[0].host->events().size(), 1u);
-    EXPECT_EQ(gauges[0].host->events()[0].id, 65724u);
-    EXPECT_TRUE(gauges[1].host->events().empty());
+    EXPECT_EQ(panel.events_from(0), 1);
+    EXPECT_EQ(panel.events_from(1), 0);
     EXPECT_EQ(panel.token(apr), 0) << "answered only at the next frame";
     panel.frame(0);
     EXPECT_EQ(panel.token(apr), 1);
 }
 
 TEST_F(live_panel_test, a_held_area_repeats_by_the_clock_and_a_right_press_raises_nothing) {
-    live_panel panel(side_by_side_scene({dist_path("Aquilo.gau")}), live_options{.aircraft = true}, trace, nullptr);
+    live_panel panel(modules_scene({dist_path("Aquilo.gau")}, true), live_options{.aircraft = true}, trace, nullptr);
     panel.frame(0);
     const PIXPOINT hdg_up{42, 155};
     panel.press(hdg_up, mouse_button::left, 1000);
@@ -162,17 +160,16 @@ TEST_F(live_panel_test, a_held_area_repeats_by_the_clock_and_a_right_press_raise
     panel.held(hdg_up, 1600);  // late: the repeats due by now all come
     EXPECT_EQ(panel.next_repeat_ms(), 1000u + 250 + 7 * 55);
     panel.release(hdg_up, mouse_button::left, 1600);
-    auto& host = *panel.shown().gauges[0].host;
-    EXPECT_EQ(host.events().size(), 1u + 7);
+    EXPECT_EQ(panel.events_from(0), 1 + 7);
     panel.press({75, 157}, mouse_button::right, 2000);
     panel.release({75, 157}, mouse_button::right, 2010);
-    EXPECT_EQ(host.events().size(), 8u);
+    EXPECT_EQ(panel.events_from(0), 8);
     panel.frame(0);
     EXPECT_EQ(panel.token(bug), 8);
 }
 
 TEST_F(live_panel_test, draws_again_only_when_a_read_token_changed) {
-    live_panel panel(side_by_side_scene({dist_path("Cisterna_L.gau")}), live_options{.aircraft = false}, trace,
+    live_panel panel(modules_scene({dist_path("Cisterna_L.gau")}, true), live_options{.aircraft = false}, trace,
                      nullptr);
     EXPECT_TRUE(panel.frame(0)) << "the first frame is always new";
     EXPECT_FALSE(panel.frame(0.05));
@@ -189,7 +186,7 @@ TEST_F(live_panel_test, draws_again_only_when_a_read_token_changed) {
 TEST_F(live_panel_test, reloads_a_changed_module_from_a_fresh_private_copy_keeping_the_tokens) {
     temp_file shown("tank.gau");
     ASSERT_TRUE(CopyFileA(dist_path("Cisterna_L.gau").c_str(), shown.path.c_str(), FALSE));
-    live_panel panel(side_by_side_scene({shown.path}), live_options{.aircraft = false}, trace, nullptr);
+    live_panel panel(modules_scene({shown.path}, true), live_options{.aircraft = false}, trace, nullptr);
     panel.set_token(left_fuel, 155, "test");
     panel.frame(0);
     const std::string first_copy = panel.shown().gauges[0].host->loaded_path();

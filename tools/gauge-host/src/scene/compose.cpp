@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "errors.h"
 #include "text.h"
@@ -27,9 +28,9 @@ void over(rgba& d, float r, float g, float b, float a) {
 // How much of each source pixel along one axis falls in each output
 // pixel, when src_n pixels are stretched over dst_n.
 struct taps {
-    std::vector<int> first;      // per output pixel, index into tap lists
-    std::vector<int> source;     // source pixel
-    std::vector<float> weight;   // share of the output pixel it covers
+    std::vector<int> first;     // per output pixel, index into tap lists
+    std::vector<int> source;    // source pixel
+    std::vector<float> weight;  // share of the output pixel it covers
 };
 
 taps axis_taps(int src_n, int dst_n) {
@@ -48,29 +49,50 @@ taps axis_taps(int src_n, int dst_n) {
     return t;
 }
 
-// Stretches a picture of src_w x src_h pixels over the output box (in
-// output pixels, possibly beyond the canvas) and lays it over what is
-// there. Each output pixel averages the source pixels it covers, weighted
-// by their alpha, so a gauge's transparent surround stays transparent and
-// its edges blend into the panel.
-void stretch_over(canvas& c, const rgba* src, int src_w, int src_h, int x, int y, int w, int h) {
-    if (w <= 0 || h <= 0 || src_w <= 0 || src_h <= 0) return;
-    const int x0 = std::max(0, x), y0 = std::max(0, y);
-    const int x1 = std::min(c.width, x + w), y1 = std::min(c.height, y + h);
-    if (x0 >= x1 || y0 >= y1) return;
-    const taps tx = axis_taps(src_w, w), ty = axis_taps(src_h, h);
-    for (int oy = y0; oy < y1; ++oy) {
-        const int j = oy - y;
-        for (int ox = x0; ox < x1; ++ox) {
-            const int i = ox - x;
+struct span {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+span within(const canvas& c, PIXBOX clip, PIXBOX box) {
+    return {std::max({0, clip.x, box.x}), std::max({0, clip.y, box.y}),
+            std::min({c.width, clip.x + clip.w, box.x + box.w}), std::min({c.height, clip.y + clip.h, box.y + box.h})};
+}
+
+// Lays a picture of src_w x src_h pixels, stretched over box (output
+// pixels), over what is there, within clip. Each output pixel averages
+// the source pixels it covers, weighted by their alpha, so a gauge's
+// transparent surround stays transparent and its edges blend into the
+// panel.
+void stretch_over(canvas& c, PIXBOX clip, const rgba* src, int src_w, int src_h, PIXBOX box) {
+    if (box.w <= 0 || box.h <= 0 || src_w <= 0 || src_h <= 0) return;
+    const span s = within(c, clip, box);
+    if (s.empty()) return;
+    if (src_w == box.w && src_h == box.h) {
+        // A picture pixel an output pixel: the common case of a gauge at
+        // its drawing scale.
+        for (int oy = s.y0; oy < s.y1; ++oy) {
+            const rgba* from = src + std::size_t(oy - box.y) * src_w + (s.x0 - box.x);
+            rgba* to = &c.at(s.x0, oy);
+            for (int ox = s.x0; ox < s.x1; ++ox, ++from, ++to)
+                if (from->a == 255) *to = *from;
+                else if (from->a) over(*to, from->r, from->g, from->b, from->a / 255.0f);
+        }
+        return;
+    }
+    const taps tx = axis_taps(src_w, box.w), ty = axis_taps(src_h, box.h);
+    for (int oy = s.y0; oy < s.y1; ++oy) {
+        const int j = oy - box.y;
+        for (int ox = s.x0; ox < s.x1; ++ox) {
+            const int i = ox - box.x;
             float sw = 0, sa = 0, sr = 0, sg = 0, sb = 0;
             for (int q = ty.first[j]; q < ty.first[j + 1]; ++q) {
                 const rgba* row = src + std::size_t(ty.source[q]) * src_w;
                 for (int p = tx.first[i]; p < tx.first[i + 1]; ++p) {
                     const float wt = ty.weight[q] * tx.weight[p];
-                    const rgba& s = row[tx.source[p]];
-                    const float a = wt * s.a;
-                    sw += wt, sa += a, sr += a * s.r, sg += a * s.g, sb += a * s.b;
+                    const rgba& px = row[tx.source[p]];
+                    const float a = wt * px.a;
+                    sw += wt, sa += a, sr += a * px.r, sg += a * px.g, sb += a * px.b;
                 }
             }
             if (sa <= 0) continue;
@@ -79,139 +101,153 @@ void stretch_over(canvas& c, const rgba* src, int src_w, int src_h, int x, int y
     }
 }
 
-// The panel bitmap's pure black is where the simulator lets the outside
-// world show through: transparent, like every bitmap's pure black here.
-std::vector<rgba> keyed_background(const image& img) {
-    std::vector<rgba> out(img.pixels);
-    for (rgba& p : out)
-        if (is_pure_black(p)) p.a = 0;
-    return out;
-}
-
-void draw_placeholder(canvas& c, const scene_gauge& g) {
-    const int s = c.scale;
-    const int bx = g.box.x * s, by = g.box.y * s, bw = g.box.w * s, bh = g.box.h * s;
+// A placeholder at its box's size: hatched, edged, labelled with the line
+// as the panel file has it, wrapped to the box.
+canvas placeholder_picture(const scene_gauge& g, PIXBOX box, double factor) {
+    canvas c(box.w, box.h, 1);
     const rgba stripe_a{150, 40, 40, 255}, stripe_b{60, 60, 60, 255}, edge{230, 190, 60, 255};
-    const int stripe = 6 * s, border = s;
-    for (int y = std::max(0, by); y < std::min(c.height, by + bh); ++y)
-        for (int x = std::max(0, bx); x < std::min(c.width, bx + bw); ++x) {
-            const int i = x - bx, j = y - by;
-            const bool on_edge = i < border || j < border || i >= bw - border || j >= bh - border;
-            c.at(x, y) = on_edge ? edge : ((i + j) / stripe) % 2 ? stripe_b : stripe_a;
+    const int stripe = std::max(1, int(std::lround(6 * factor))), border = std::max(1, int(std::lround(factor)));
+    for (int j = 0; j < box.h; ++j)
+        for (int i = 0; i < box.w; ++i) {
+            const bool on_edge = i < border || j < border || i >= box.w - border || j >= box.h - border;
+            c.at(i, j) = on_edge ? edge : ((i + j) / stripe) % 2 ? stripe_b : stripe_a;
         }
-    // The label: the line as the panel file has it, wrapped to the box.
     ELEMENT_STRING e{};
-    e.box_width = bw;
-    e.box_height = bh;
+    e.box_width = box.w;
+    e.box_height = box.h;
     e.font_name = "Liberation Sans";
     e.font_weight = 700;
     e.font_charset = ANSI_CHARSET;
-    e.font_size = std::max(6, std::min(11 * s, bh / 3));
+    e.font_size = std::max(6, std::min(int(std::lround(11 * factor)), box.h / 3));
     e.draw_text_flags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL;
     text_renderer text;
     const coverage_mask& mask = text.render(e, g.label, 1);
-    draw_text_box(c, mask, {g.box.x, g.box.y}, 0xFFFFFF, 0, true);
+    draw_text_box(c, mask, {0, 0}, 0xFFFFFF, 0, true);
+    return c;
 }
 
-// The whole scale at which a gauge drawn covers its box at the output's
-// scale: it is then only ever shrunk into the box, which keeps needles
-// and text as sharp as the box allows without resampling an enlarged
-// blur. Held to the host's largest drawing scale.
-int cover_scale(const scene_gauge& g, int scale) {
-    const PIXPOINT size = g.host->gauge_size();
-    const double need = std::max(double(g.box.w) * scale / size.x, double(g.box.h) * scale / size.y);
-    return std::clamp(int(std::ceil(need - 1e-9)), 1, 16);
+PIXBOX place_box(const PIXBOX& b, double f) {
+    const long x0 = std::lround(b.x * f), y0 = std::lround(b.y * f);
+    const long x1 = std::lround((double(b.x) + b.w) * f), y1 = std::lround((double(b.y) + b.h) * f);
+    if (b.w <= 0 || b.h <= 0) return {SINT32(x0), SINT32(y0), 0, 0};
+    return {SINT32(x0), SINT32(y0), SINT32(std::max(1L, x1 - x0)), SINT32(std::max(1L, y1 - y0))};
 }
 
 }  // namespace
 
-void share_tokens(scene& s) {
-    for (auto& g : s.gauges)
-        if (g.host)
-            for (const auto& [token, value] : s.tokens) g.host->set_token(token, value);
-}
-
-void run_scene_frame(scene& s) {
-    share_tokens(s);
-    std::vector<module_host*> done;
-    for (auto& g : s.gauges) {
-        if (!g.host || std::find(done.begin(), done.end(), g.host.get()) != done.end()) continue;
-        done.push_back(g.host.get());
-        canvas scratch = g.host->make_canvas(1);
-        g.host->frame(scratch);
-    }
-}
-
-canvas compose_scene(scene& s, int scale) {
+placement place_scene(const scene& s, double factor) {
     // Gauges may be placed far out; the picture has to fit in memory.
-    constexpr long long max_side = 32768, max_pixels = 1LL << 25;
-    const long long w = std::max(1, s.width) * (long long)scale, h = std::max(1, s.height) * (long long)scale;
-    if (w > max_side || h > max_side || w * h > max_pixels)
+    constexpr double max_side = 32768, max_pixels = double(1LL << 25);
+    const double w = std::max(1, s.width) * factor, h = std::max(1, s.height) * factor;
+    if (!(factor > 0) || w > max_side || h > max_side || std::lround(w) * double(std::lround(h)) > max_pixels) {
+        char scale[32];
+        std::snprintf(scale, sizeof scale, "%g", factor);
         throw host_error(s.name + ": a window of " + std::to_string(s.width) + " x " + std::to_string(s.height) +
-                         " at scale " + std::to_string(scale) + " is too large to draw");
-    canvas out(std::max(1, s.width), std::max(1, s.height), scale);
-    if (s.background) {
-        const std::vector<rgba> keyed = keyed_background(*s.background);
-        stretch_over(out, keyed.data(), s.background->width, s.background->height, 0, 0, out.width, out.height);
-    } else {
-        const rgba fill{std::uint8_t(s.background_color & 0xFF), std::uint8_t((s.background_color >> 8) & 0xFF),
-                        std::uint8_t((s.background_color >> 16) & 0xFF), 255};
-        std::fill(out.pixels.begin(), out.pixels.end(), fill);
+                         " at scale " + scale + " is too large to draw");
     }
-    share_tokens(s);
-    // One frame of each module, however many lines place it, at the
-    // largest scale any of its boxes needs.
-    struct frame_of {
-        module_host* host;
-        int scale;
-        canvas picture;
+    placement p;
+    p.factor = factor;
+    p.width = std::max(1, int(std::lround(w)));
+    p.height = std::max(1, int(std::lround(h)));
+    for (const auto& g : s.gauges) {
+        const PIXBOX box = place_box(g.box, factor);
+        p.boxes.push_back(box);
+        int k = 1;
+        if (g.host && box.w > 0) {
+            const PIXPOINT size = g.host->gauge_size();
+            const double need = std::max(double(box.w) / size.x, double(box.h) / size.y);
+            k = std::clamp(int(std::ceil(need - 1e-9)), 1, 16);
+        }
+        p.scales.push_back(k);
+    }
+    // Every line of a module at the largest scale any of them needs.
+    for (std::size_t i = 0; i < s.gauges.size(); ++i)
+        for (std::size_t j = 0; j < s.gauges.size(); ++j)
+            if (s.gauges[i].host && s.gauges[i].host == s.gauges[j].host)
+                p.scales[i] = std::max(p.scales[i], p.scales[j]);
+    return p;
+}
+
+PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT o) {
+    const PIXBOX& b = p.boxes[std::size_t(gauge)];
+    const scene_gauge& g = s.gauges[std::size_t(gauge)];
+    const long long dx = o.x - b.x, dy = o.y - b.y;
+    if (!g.host || b.w <= 0 || b.h <= 0)
+        return {SINT32(std::floor(dx / p.factor)), SINT32(std::floor(dy / p.factor))};
+    // The box is the gauge stretched: an output pixel lands on the gauge
+    // pixel under its centre.
+    const PIXPOINT size = g.host->gauge_size();
+    const auto along = [](long long d, long long extent, long long box) {
+        const long long n = (2 * d + 1) * extent, q = 2 * box;
+        return SINT32(n >= 0 ? n / q : -((-n + q - 1) / q));
     };
-    std::vector<frame_of> frames;
-    for (const auto& g : s.gauges) {
-        if (!g.host || g.box.w <= 0 || g.box.h <= 0) continue;
-        const int k = cover_scale(g, scale);
-        auto it = std::find_if(frames.begin(), frames.end(), [&](const frame_of& f) { return f.host == g.host.get(); });
-        if (it == frames.end()) frames.push_back({g.host.get(), k, {}});
-        else it->scale = std::max(it->scale, k);
+    return {along(dx, size.x, b.w), along(dy, size.y, b.h)};
+}
+
+scene_hit locate(const scene& s, const placement& p, PIXPOINT o) {
+    for (int i = int(s.gauges.size()) - 1; i >= 0; --i) {
+        const PIXBOX& b = p.boxes[std::size_t(i)];
+        if (b.w <= 0 || b.h <= 0 || o.x < b.x || o.y < b.y || o.x >= b.x + b.w || o.y >= b.y + b.h) continue;
+        return {i, gauge_point(s, p, i, o)};
     }
-    for (auto& f : frames) {
-        f.picture = f.host->make_canvas(f.scale);
-        f.host->frame(f.picture);
+    return {};
+}
+
+scene_hit locate(const scene& s, PIXPOINT window_point) {
+    placement p;
+    for (const auto& g : s.gauges) p.boxes.push_back(place_box(g.box, 1));
+    return locate(s, p, window_point);
+}
+
+compositor::compositor(const scene& s, double factor) : scene_(s), placed_(place_scene(s, factor)) {
+    placeholders_.resize(s.gauges.size());
+    if (s.background) {
+        // The panel bitmap's pure black is where the simulator lets the
+        // outside world show through: transparent, like every bitmap's
+        // pure black here.
+        std::vector<rgba> keyed(s.background->pixels);
+        for (rgba& px : keyed)
+            if (is_pure_black(px)) px.a = 0;
+        canvas c(placed_.width, placed_.height, 1);
+        stretch_over(c, {0, 0, c.width, c.height}, keyed.data(), s.background->width, s.background->height,
+                     {0, 0, c.width, c.height});
+        background_ = std::move(c.pixels);
+    } else {
+        const RGB32 bg = s.background_color;
+        fill_ = {std::uint8_t(bg & 0xFF), std::uint8_t((bg >> 8) & 0xFF), std::uint8_t((bg >> 16) & 0xFF), 255};
     }
-    for (const auto& g : s.gauges) {
+}
+
+void compositor::draw(canvas& out, PIXBOX clip, const picture_source& pictures) {
+    const span all = within(out, clip, {0, 0, out.width, out.height});
+    if (all.empty()) return;
+    for (int y = all.y0; y < all.y1; ++y) {
+        rgba* row = &out.at(all.x0, y);
+        if (background_.empty())
+            std::fill(row, row + (all.x1 - all.x0), fill_);
+        else
+            copy_pixels(row, &background_[std::size_t(y) * out.width + all.x0], std::size_t(all.x1 - all.x0));
+    }
+    for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
+        const scene_gauge& g = scene_.gauges[i];
+        const PIXBOX& box = placed_.boxes[i];
+        if (within(out, clip, box).empty()) continue;
         if (!g.host) {
-            draw_placeholder(out, g);
+            auto& p = placeholders_[i];
+            if (!p) p = placeholder_picture(g, box, placed_.factor);
+            stretch_over(out, clip, p->pixels.data(), p->width, p->height, box);
             continue;
         }
-        const auto it = std::find_if(frames.begin(), frames.end(), [&](const frame_of& f) { return f.host == g.host.get(); });
-        if (it == frames.end()) continue;
-        const canvas& p = it->picture;
-        stretch_over(out, p.pixels.data(), p.width, p.height, g.box.x * scale, g.box.y * scale, g.box.w * scale,
-                     g.box.h * scale);
+        const canvas* picture = pictures(int(i), placed_.scales[i]);
+        if (!picture) continue;
+        stretch_over(out, clip, picture->pixels.data(), picture->width, picture->height, box);
     }
-    return out;
 }
 
-scene_hit hit_scene(const scene& s, PIXPOINT p) {
-    scene_hit hit;
-    for (int i = int(s.gauges.size()) - 1; i >= 0; --i) {
-        const scene_gauge& g = s.gauges[std::size_t(i)];
-        const PIXBOX& b = g.box;
-        if (b.w <= 0 || b.h <= 0 || p.x < b.x || p.y < b.y || p.x >= b.x + b.w || p.y >= b.y + b.h) continue;
-        hit.gauge = i;
-        const long long dx = p.x - b.x, dy = p.y - b.y;
-        if (g.host) {
-            // The box is the gauge stretched: a window pixel maps to the
-            // gauge pixel under its centre.
-            const PIXPOINT size = g.host->gauge_size();
-            hit.gauge_point = {SINT32((2 * dx + 1) * size.x / (2LL * b.w)),
-                               SINT32((2 * dy + 1) * size.y / (2LL * b.h))};
-        } else {
-            hit.gauge_point = {SINT32(dx), SINT32(dy)};
-        }
-        return hit;
-    }
-    return hit;
+canvas compositor::draw(const picture_source& pictures) {
+    canvas out(placed_.width, placed_.height, 1);
+    draw(out, {0, 0, out.width, out.height}, pictures);
+    return out;
 }
 
 }  // namespace gauge_host

@@ -1,29 +1,71 @@
-// A scene drawn as the simulator shows a panel window: the background
-// stretched over the window, then each gauge scaled into its box in
+// The one compositor: a window of gauges drawn as the simulator shows a
+// panel window, at any number of output pixels per window pixel. The
+// background is stretched over the window (its pure black left
+// transparent), then each gauge's picture is fitted into its box in
 // drawing order, keeping its own transparency; a gauge that could not be
-// loaded is a hatched placeholder labelled with its line.
+// loaded is a hatched placeholder labelled with its line. `render`,
+// `panel render`, a script's render line and the live window (and its S
+// key) all draw through here, so they show the same pixels.
 #pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "canvas.h"
 #include "scene.h"
 
 namespace gauge_host {
 
-// Copies the scene's tokens into every gauge's host, so that each gauge
-// reads the values they share.
-void share_tokens(scene& s);
+// A window's picture at factor output pixels per window pixel: its size,
+// and where each gauge box lands. Integer factors are the command line's
+// --scale; the live window's is whatever fits it.
+struct placement {
+    double factor = 1;
+    int width = 1, height = 1;  // output pixels
+    std::vector<PIXBOX> boxes;  // per gauge line, in output pixels
+    // The whole scale each gauge line's module is drawn at: the one that
+    // covers the largest of its boxes, so that it is only ever shrunk into
+    // a box, and one picture serves every line placing the module.
+    std::vector<int> scales;
+};
 
-// One frame of every gauge of the scene (tokens copied into each host
-// first), drawn into a canvas of the scene's size at scale.
-canvas compose_scene(scene& s, int scale);
+// Throws host_error naming the scene when the picture would not fit in
+// memory.
+placement place_scene(const scene& s, double factor);
 
-// One frame of every gauge without drawing the window: what a script's
-// frames need between pictures.
-void run_scene_frame(scene& s);
+// The one mapping from output pixels to gauge pixels: the gauge drawn
+// last under the output pixel, and the gauge pixel under that pixel's
+// centre. Placeholders are hit too: the caller tells them by their null
+// host; their "gauge pixel" is the offset into the box.
+scene_hit locate(const scene& s, const placement& p, PIXPOINT output_point);
+// The gauge pixel under an output pixel's centre for one gauge line,
+// wherever the point is (a held button's pointer may leave the box).
+PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT output_point);
+// At factor 1: window pixels, as scripts give them.
+scene_hit locate(const scene& s, PIXPOINT window_point);
 
-// The gauge under a window point, the last drawn first, and the point in
-// that gauge's own pixels (its box stretched over its native size).
-// Placeholders are hit too: the caller tells them by their null host.
-scene_hit hit_scene(const scene& s, PIXPOINT window_point);
+// A gauge line's picture at its placement's scale; null when none.
+using picture_source = std::function<const canvas*(int gauge, int scale)>;
+
+class compositor {
+public:
+    compositor(const scene& s, double factor);
+
+    const placement& placed() const { return placed_; }
+    // Draws the window within clip (output pixels) into out, which has the
+    // placement's size: every pixel there is drawn afresh, the same as
+    // when the whole window is drawn.
+    void draw(canvas& out, PIXBOX clip, const picture_source& pictures);
+    // The whole window, as a new picture.
+    canvas draw(const picture_source& pictures);
+
+private:
+    const scene& scene_;
+    placement placed_;
+    std::vector<rgba> background_;  // at the output size; empty: none
+    rgba fill_{};
+    std::vector<std::optional<canvas>> placeholders_;  // per gauge line, made when first drawn
+};
 
 }  // namespace gauge_host

@@ -1,8 +1,9 @@
 // A window of gauges: where each loaded gauge stands in the window's own
 // pixel space, and the tokens they all share, as the simulator shares its
 // variables between every gauge of a panel window. A panel.cfg window and
-// modules laid side by side are both scenes; the PNG composer and the
-// live window draw and drive whatever scene they are given.
+// modules laid side by side are both scenes; every command draws and
+// drives one through the one frame loop (scene_runner.h) and the one
+// compositor (compose.h).
 #pragma once
 
 #include <map>
@@ -35,6 +36,14 @@ struct scene {
     std::vector<scene_gauge> gauges;  // in drawing order
     std::map<ID32, double> tokens;    // shared by every gauge of the scene
 };
+
+// Modules named on the command line as a window of their own: their
+// gauges side by side, left to right in the order given, each at its own
+// size, top-aligned, with a gap between them. One module is a window of
+// one gauge at its own size, whose window pixels are its gauge pixels.
+// private_copy: each is loaded from a copy of its own, so that a build
+// can overwrite the file while it is shown.
+scene modules_scene(const std::vector<std::string>& paths, bool private_copy = false);
 
 // The gauge under a window point, last drawn first, and the point in that
 // gauge's own pixels.

@@ -1,6 +1,7 @@
 #include "script.h"
 
 #include <algorithm>
+#include <iostream>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include "aircraft.h"
 #include "errors.h"
 #include "display.h"
+#include "file_access.h"
 #include "png.h"
 
 namespace gauge_host {
@@ -28,7 +30,7 @@ struct verb {
 
 const verb verbs[] = {
     {script_command::set, "set", "TOKEN VALUE", "give a token a value (also TOKEN=VALUE)", 0, 0},
-    {script_command::click, "click", "X Y [BUTTON]", "press and release BUTTON at gauge pixel X, Y", 0, 0},
+    {script_command::click, "click", "X Y [BUTTON]", "press and release BUTTON at window pixel X, Y", 0, 0},
     {script_command::hold, "hold", "X Y N [BUTTON]",
      "keep BUTTON down at X, Y for N repeats, one frame each:\na repeating area is called every repeat, others once",
      1, 1000000},
@@ -71,7 +73,12 @@ std::string script_help() {
             help.insert(nl + 1, std::string(24, ' '));
         s += head + help + "\n";
     }
-    return s + "  BUTTON is " + button_names() + ". # starts a comment.\n";
+    return s + "  BUTTON is " + button_names() + ". # starts a comment.\n"
+               "  A window of one module is its gauge at its own size: its window pixels are\n"
+               "  its gauge pixels. A click or hold goes to the gauge drawn last under the\n"
+               "  point, at the gauge pixel the point maps to; tokens are the window's,\n"
+               "  shared by all its gauges; where the window holds several gauges, each\n"
+               "  line names the gauge it concerns.\n";
 }
 
 std::vector<script_command> parse_script(const std::string& text, const std::string& name) {
@@ -154,119 +161,20 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
     return out;
 }
 
-namespace {
-
-const char* button_name(mouse_button b) {
-    return b == mouse_button::left ? "left" : b == mouse_button::middle ? "middle" : "right";
-}
-
-class session {
-public:
-    session(module_host& host, std::ostream& out) : host_(host), out_(out) {}
-
-    void frame(canvas& c) {
-        // Between frames the aircraft answers what was raised since.
-        auto& raised = host_.events();
-        for (; answered_ < raised.size(); ++answered_) answer_event(raised[answered_].id, host_.tokens());
-        host_.frame(c);
+loaded_script load_script(const std::string& path) {
+    loaded_script out;
+    out.name = path == "-" ? "(standard input)" : printable(path);
+    std::string text;
+    if (path == "-") {
+        // Read a little past the limit, so that parse_script refuses it.
+        std::vector<char> buf(max_script_bytes + 2);
+        std::cin.read(buf.data(), std::streamsize(buf.size()));
+        text.assign(buf.data(), std::size_t(std::cin.gcount()));
+    } else {
+        text = read_whole_file(path, max_script_bytes);
     }
-    void frame() {
-        if (!scratch_.width) scratch_ = host_.make_canvas(1);
-        frame(scratch_);
-    }
-    // Prints the events raised since the last print.
-    void report_events(int line) {
-        auto& raised = host_.events();
-        for (; printed_ < raised.size(); ++printed_) {
-            char id[16];
-            std::snprintf(id, sizeof id, "0x%X", unsigned(raised[printed_].id));
-            out_ << line << ": event " << raised[printed_].id << " (" << id << ") value "
-                 << raised[printed_].value << "\n";
-        }
-    }
-    void report_area(int line, const char* what, const script_command& c,
-                     const module_host::mouse_result& r) {
-        out_ << line << ": " << what << " (" << c.point.x << ", " << c.point.y << ") "
-             << button_name(c.button) << ": ";
-        if (r.area < 0)
-            out_ << "no area\n";
-        else
-            out_ << "mouse record " << r.area + 1 << ", " << r.calls << " call"
-                 << (r.calls == 1 ? "" : "s") << "\n";
-    }
-
-    module_host& host_;
-    std::ostream& out_;
-    std::size_t answered_ = 0, printed_ = 0;
-    canvas scratch_;
-};
-
-}  // namespace
-
-void run_script(module_host& host, const std::vector<script_command>& commands,
-                const std::string& name, std::ostream& out) {
-    session s(host, out);
-    s.frame();
-    s.report_events(0);
-    for (const auto& c : commands) {
-        switch (c.kind) {
-        case script_command::set: host.set_token(c.token_id, c.value); break;
-        case script_command::click: {
-            auto r = host.press(c.point, c.button);
-            const auto up = host.release(c.point, c.button);
-            r.calls += up.calls;
-            s.report_area(c.line, "click", c, r);
-            s.report_events(c.line);
-            break;
-        }
-        case script_command::hold: {
-            module_host::mouse_result total;
-            for (long k = 0; k < c.count; ++k) {
-                const auto r = k == 0 ? host.press(c.point, c.button) : host.repeat(c.point, c.button);
-                total.area = r.area, total.calls += r.calls;
-                s.frame();
-            }
-            total.calls += host.release(c.point, c.button).calls;
-            s.report_area(c.line, "hold", c, total);
-            s.report_events(c.line);
-            break;
-        }
-        case script_command::frame:
-            for (long k = 0; k < c.count; ++k) s.frame();
-            s.report_events(c.line);
-            break;
-        case script_command::render: {
-            canvas picture = host.make_canvas(c.scale);
-            s.frame(picture);
-            s.report_events(c.line);
-            try {
-                write_png(picture, c.file);
-            } catch (const host_error& e) {
-                throw host_error(name + ":" + std::to_string(c.line) + ": " + e.what());
-            }
-            out << c.line << ": rendered " << printable(c.file) << " (" << picture.width << " x "
-                << picture.height << ")\n";
-            break;
-        }
-        case script_command::hover: {
-            const auto h = host.hover(c.point);
-            out << c.line << ": at (" << c.point.x << ", " << c.point.y << ") cursor "
-                << cursor_name(h.cursor);
-            if (h.area >= 0) out << ", mouse record " << h.area + 1;
-            if (h.has_tooltip) out << ", tooltip \"" << printable(h.tooltip) << "\"";
-            out << "\n";
-            break;
-        }
-        case script_command::token:
-            out << c.line << ": token " << c.token_id << " = " << number(host.token(c.token_id)) << "\n";
-            break;
-        case script_command::texts:
-            for (const auto& e : host.elements())
-                if (e.record.header.element_type == ELEMENT_TYPE_STRING)
-                    out << c.line << ": element #" << e.number << " text \"" << printable(e.text) << "\"\n";
-            break;
-        }
-    }
+    out.commands = parse_script(text, out.name);
+    return out;
 }
 
 }  // namespace gauge_host

@@ -33,12 +33,16 @@ inline constexpr std::size_t max_script_line = 1000;
 // byte-order mark before the first line is skipped.
 std::vector<script_command> parse_script(const std::string& text, const std::string& name);
 
+// A script named on the command line ("-": standard input), read whole
+// and checked whole; throws host_error naming it.
+struct loaded_script {
+    std::string name;  // as messages name it
+    std::vector<script_command> commands;
+};
+loaded_script load_script(const std::string& path);
+
 // The commands and their arguments, for --help.
 std::string script_help();
 
-// Runs the commands on a loaded module, printing what happens to out.
-// One frame runs before the first command, so the panel is up.
-void run_script(module_host& host, const std::vector<script_command>& commands,
-                const std::string& name, std::ostream& out);
 
 }  // namespace gauge_host

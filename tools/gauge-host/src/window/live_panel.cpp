@@ -5,18 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <set>
 
-#include "aircraft.h"
 #include "errors.h"
 #include "file_access.h"
+#include "flight_model.h"
 
 namespace gauge_host {
 
 namespace {
-
-constexpr int side_by_side_gap = 8;
 
 const char* button_name(mouse_button b) {
     return b == mouse_button::left ? "left" : b == mouse_button::middle ? "middle" : "right";
@@ -36,15 +33,8 @@ std::string value_text(double v) {
     return buf;
 }
 
-std::uint64_t bits_of(double v) {
-    std::uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-std::string file_name_of(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+runner_options runner_options_of(const live_options& o) {
+    return {.aircraft = o.aircraft, .model = o.aircraft ? std::optional<flight_settings>(o.model) : std::nullopt};
 }
 
 }  // namespace
@@ -54,48 +44,34 @@ long repeats_due(unsigned long held_ms) {
     return 1 + long((held_ms - first_repeat_ms) / repeat_every_ms);
 }
 
-scene side_by_side_scene(const std::vector<std::string>& modules) {
-    scene s;
-    for (const auto& path : modules) {
-        auto host = std::make_shared<module_host>(path, load_options{.private_copy = true});
-        scene_gauge g;
-        g.gauge_name = host->gauge_name();
-        const PIXPOINT size = host->gauge_size();
-        g.box = {s.width ? s.width + side_by_side_gap : 0, 0, size.x, size.y};
-        g.label = path;
-        g.host = std::move(host);
-        s.width = g.box.x + g.box.w;
-        s.height = std::max(s.height, g.box.h);
-        s.name += (s.name.empty() ? "" : " ") + file_name_of(path);
-        s.gauges.push_back(std::move(g));
-    }
-    return s;
-}
-
 live_panel::live_panel(scene s, live_options options, trace_log& trace, session_recorder* recorder)
-    : scene_(std::move(s)), options_(std::move(options)), trace_(trace), recorder_(recorder) {
-    live_.resize(scene_.gauges.size());
+    : scene_(std::move(s)), runner_(scene_, runner_options_of(options)), options_(std::move(options)),
+      trace_(trace), recorder_(recorder) {
+    events_from_.assign(scene_.gauges.size(), 0);
     for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
         const auto& g = scene_.gauges[i];
-        if (g.host) {
-            live_[i].path = g.host->file_path();
-            live_[i].loaded = live_[i].seen = stamp_of(live_[i].path);
-            trace_.line("load gauge " + std::to_string(i + 1) + " " + g.gauge_name + " from " +
-                        g.host->path() + " as " + g.host->loaded_path());
-        } else {
+        if (!g.host) {
             trace_.line("missing gauge " + std::to_string(i + 1) + " " + g.label + ": " + g.missing);
+            continue;
         }
+        trace_.line("load gauge " + std::to_string(i + 1) + " " + g.gauge_name + " from " + g.host->path() +
+                    " as " + g.host->loaded_path());
+        // One watch per module file, however many lines place it.
+        auto it = std::find_if(watched_.begin(), watched_.end(), [&](const watched& w) {
+            return scene_.gauges[std::size_t(w.gauges[0])].host == g.host;
+        });
+        if (it == watched_.end()) {
+            watched_.push_back({g.host->file_path(), {}, {}, {}});
+            it = watched_.end() - 1;
+            it->loaded = it->seen = stamp_of(it->path);
+        }
+        it->gauges.push_back(int(i));
     }
     if (options_.aircraft)
         for (const auto& [t, v] : flight_start_tokens()) scene_.tokens.emplace(t, v);
     read_ = tokens_read();
+    set_factor(1);
     if (recorder_) recorder_->sync(recorded_tokens());
-}
-
-std::map<ID32, double> live_panel::recorded_tokens() const {
-    std::map<ID32, double> out;
-    for (ID32 t : read_) out[t] = token(t);
-    return out;
 }
 
 live_panel::~live_panel() {
@@ -107,13 +83,20 @@ live_panel::~live_panel() {
     }
 }
 
-double live_panel::token(ID32 t) const {
-    const auto it = scene_.tokens.find(t);
-    return it == scene_.tokens.end() ? 0.0 : it->second;
+void live_panel::set_factor(double factor) {
+    if (compositor_ && compositor_->placed().factor == factor) return;
+    compositor_.reset();
+    compositor_.emplace(scene_, factor);
+}
+
+std::map<ID32, double> live_panel::recorded_tokens() const {
+    std::map<ID32, double> out;
+    for (ID32 t : read_) out[t] = token(t);
+    return out;
 }
 
 void live_panel::set_token(ID32 t, double value, const char* how) {
-    scene_.tokens[t] = value;
+    runner_.set_token(t, value);
     trace_.line("token " + std::to_string(t) + " = " + value_text(value) + " (" + how + ")");
     if (recorder_) recorder_->sync(recorded_tokens());
 }
@@ -126,177 +109,113 @@ std::vector<ID32> live_panel::tokens_read() const {
             auto add = [&](const MODULE_VAR& v) {
                 if (v.id) read.insert(v.id);
             };
-            ELEMENT_HEADER* h = e.header;
-            switch (h->element_type) {
-            case ELEMENT_TYPE_NEEDLE: add(reinterpret_cast<ELEMENT_NEEDLE*>(h)->source_var); break;
-            case ELEMENT_TYPE_ICON: add(reinterpret_cast<ELEMENT_ICON*>(h)->source_var); break;
+            const element_record& r = e.record;
+            switch (r.header.element_type) {
+            case ELEMENT_TYPE_NEEDLE: add(r.needle.source_var); break;
+            case ELEMENT_TYPE_ICON: add(r.icon.source_var); break;
             case ELEMENT_TYPE_MOVING_IMAGE:
-                add(reinterpret_cast<ELEMENT_MOVING_IMAGE*>(h)->source_var_x);
-                add(reinterpret_cast<ELEMENT_MOVING_IMAGE*>(h)->source_var_y);
+                add(r.moving_image.source_var_x);
+                add(r.moving_image.source_var_y);
                 break;
             case ELEMENT_TYPE_STRING:
-                for (const auto& v : reinterpret_cast<ELEMENT_STRING*>(h)->source_var) add(v);
+                for (const auto& v : r.string.source_var) add(v);
                 break;
             default: break;
             }
         }
-        for (const auto& r : g.host->mouse_list())
-            if (r.rect_type == MOUSE_RECT_USER && r.tooltip_args)
-                for (const MOUSE_TOOLTIP_ARG* a = r.tooltip_args; readable(a, sizeof *a) && (a->token || a->format); ++a)
-                    if (a->token) read.insert(a->token);
+        for (const auto& m : g.host->mouse_records())
+            for (const auto& a : m.tooltip_args)
+                if (a.token) read.insert(a.token);
     }
     return {read.begin(), read.end()};
 }
 
-void live_panel::collect_events(const char* during) {
-    for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
-        const auto& host = scene_.gauges[i].host;
-        if (!host) continue;
-        auto& raised = host->events();
-        for (auto& seen = live_[i].events_seen; seen < raised.size(); ++seen) {
-            trace_.line("event " + std::to_string(raised[seen].id) + " (" + hex_id(raised[seen].id) +
-                        ") value " + std::to_string(raised[seen].value) + " gauge " +
-                        std::to_string(i + 1) + " " + during);
-            unanswered_.push_back(raised[seen].id);
-            if (recorder_) recorder_->event(raised[seen].id);
-        }
+void live_panel::tell_events(const char* during) {
+    for (const scene_event& e : runner_.take_events()) {
+        trace_.line("event " + std::to_string(e.event.id) + " (" + hex_id(e.event.id) + ") value " +
+                    std::to_string(e.event.value) + " gauge " + std::to_string(e.gauge + 1) + " " + during);
+        if (e.gauge >= 0) ++events_from_[std::size_t(e.gauge)];
+        if (recorder_) recorder_->event(e.event.id);
     }
 }
 
 bool live_panel::frame(double seconds) {
-    // Between frames the aircraft answers what was raised since, as under
-    // `run`; the flight model then moves on by the time that passed.
-    if (options_.aircraft) {
-        for (ID32 id : unanswered_) answer_event(id, scene_.tokens);
-        fly(scene_.tokens, options_.model, seconds);
-    }
-    unanswered_.clear();
-    ++frames_;
     if (hold_.down)
         ++hold_.frames;
     else if (recorder_)
         recorder_->frame();
-    bool changed = false;
-    for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
-        const auto& host = scene_.gauges[i].host;
-        if (!host) continue;
-        host->tokens() = scene_.tokens;
-        host->update();
-        std::vector<element_print> print;
-        print.reserve(host->elements().size());
-        for (const auto& e : host->elements())
-            print.push_back({bits_of(e.value_x), bits_of(e.value_y), e.image_flags, e.text});
-        if (print == live_[i].print) continue;
-        auto& l = live_[i];
-        l.print = std::move(print);
-        if (!l.picture.width) {
-            // Drawn when first asked for, at the scale asked for.
-            l.dirty = true;
-            l.changed.reset();
-            ++l.version;
-            changed = true;
-            continue;
-        }
-        // Drawn again only where an element shows something new.
-        std::vector<PIXBOX> areas = host->redraw(l.picture);
-        l.dirty = false;
-        if (areas.empty()) continue;
-        l.changed = std::move(areas);
-        ++l.version;
-        changed = true;
-    }
-    collect_events("update");
+    const bool changed = runner_.frame(seconds);
+    tell_events("update");
     return changed;
 }
 
-const canvas* live_panel::picture(int gauge, int scale) {
-    auto& g = scene_.gauges.at(std::size_t(gauge));
-    auto& l = live_[std::size_t(gauge)];
-    if (!g.host) return nullptr;
-    if (l.dirty || l.picture.scale != scale || !l.picture.width) {
-        if (l.picture.scale != scale || !l.picture.width) l.picture = g.host->make_canvas(scale);
-        g.host->draw(l.picture);
-        l.dirty = false;
-        l.changed.reset();
+std::vector<PIXBOX> live_panel::changed_areas(int gauge) {
+    const PIXBOX& box = placed().boxes.at(std::size_t(gauge));
+    const canvas* c = runner_.picture(gauge, placed().scales[std::size_t(gauge)]);
+    if (!c || !c->width || !c->height) return {box};
+    // The part of the box the change covers, an output pixel wider each
+    // side for the fitting of the picture into the box.
+    const double fx = double(box.w) / c->width, fy = double(box.h) / c->height;
+    std::vector<PIXBOX> out;
+    for (const PIXBOX& a : runner_.changed_areas(gauge)) {
+        const int x0 = box.x + int(std::floor(a.x * fx)) - 1, y0 = box.y + int(std::floor(a.y * fy)) - 1;
+        const int x1 = box.x + int(std::ceil((a.x + a.w) * fx)) + 1, y1 = box.y + int(std::ceil((a.y + a.h) * fy)) + 1;
+        out.push_back({x0, y0, x1 - x0, y1 - y0});
     }
-    return &l.picture;
+    return out;
 }
-
-std::vector<PIXBOX> live_panel::changed_areas(int gauge) const {
-    const auto& l = live_.at(std::size_t(gauge));
-    return l.changed.value_or(std::vector<PIXBOX>{PIXBOX{0, 0, l.picture.width, l.picture.height}});
-}
-
 
 PIXPOINT live_panel::gauge_point(int gauge, PIXPOINT p) const {
-    const auto& g = scene_.gauges[std::size_t(gauge)];
-    const PIXPOINT size = g.host ? g.host->gauge_size() : PIXPOINT{g.box.w, g.box.h};
-    // The gauge is scaled into its box.
-    const auto along = [](int offset, int box, int gauge_extent) {
-        return box > 0 ? int(std::floor(double(offset) * gauge_extent / box)) : offset;
-    };
-    return {along(p.x - g.box.x, g.box.w, size.x), along(p.y - g.box.y, g.box.h, size.y)};
+    return gauge_host::gauge_point(scene_, placed(), gauge, p);
 }
 
-live_panel::pointer live_panel::at(PIXPOINT p) const {
+live_panel::pointer live_panel::at(PIXPOINT p) {
     pointer out;
-    // The last drawn is on top.
-    for (int i = int(scene_.gauges.size()) - 1; i >= 0; --i) {
-        const PIXBOX& b = scene_.gauges[std::size_t(i)].box;
-        if (p.x >= b.x && p.x < b.x + b.w && p.y >= b.y && p.y < b.y + b.h) {
-            out.gauge = i;
-            break;
-        }
-    }
-    if (out.gauge < 0) return out;
-    out.gauge_point = gauge_point(out.gauge, p);
-    const auto& host = scene_.gauges[std::size_t(out.gauge)].host;
-    if (!host) return out;
-    host->tokens() = scene_.tokens;  // tooltip arguments read them
-    const auto h = host->hover(out.gauge_point);
+    const scene_hit hit = locate(scene_, placed(), p);
+    out.gauge = hit.gauge;
+    out.gauge_point = hit.gauge_point;
+    if (hit.gauge < 0 || !scene_.gauges[std::size_t(hit.gauge)].host) return out;
+    const auto h = runner_.hover(hit.gauge, hit.gauge_point);
     out.area = h.area, out.cursor = h.cursor, out.has_tooltip = h.has_tooltip, out.tooltip = h.tooltip;
     return out;
 }
 
 void live_panel::press(PIXPOINT p, mouse_button b, unsigned long now_ms) {
     if (hold_.down) return;  // one button at a time, as the areas know one
-    const pointer where = at(p);
+    const scene_hit where = locate(scene_, placed(), p);
     const std::string what = std::string("press ") + button_name(b);
     if (where.gauge < 0 || !scene_.gauges[std::size_t(where.gauge)].host) {
         trace_.line(what + " at " + point_text(p) + ": no gauge");
         return;
     }
-    auto& host = *scene_.gauges[std::size_t(where.gauge)].host;
+    const module_host& host = *scene_.gauges[std::size_t(where.gauge)].host;
     if (recorder_) recorder_->sync(recorded_tokens());
     hold_ = {};
     hold_.gauge = where.gauge, hold_.button = b, hold_.point = where.gauge_point;
     hold_.start_ms = now_ms, hold_.down = true;
-    const auto r = host.press(where.gauge_point, b);
+    const auto r = runner_.press(where.gauge, where.gauge_point, b);
     hold_.repeating = r.area >= 0 && b == mouse_button::left &&
                       (host.mouse_list()[std::size_t(r.area)].mouse_flags & MOUSE_DOWN_REPEAT);
-    trace_.line(what + " gauge " + std::to_string(where.gauge + 1) + " at " +
-                point_text(where.gauge_point) +
-                (r.area < 0 ? ": no area" : " record " + std::to_string(r.area + 1) + " calls " +
-                                                std::to_string(r.calls)) +
+    trace_.line(what + " gauge " + std::to_string(where.gauge + 1) + " at " + point_text(where.gauge_point) +
+                (r.area < 0 ? ": no area"
+                            : " record " + std::to_string(r.area + 1) + " calls " + std::to_string(r.calls)) +
                 (hold_.repeating ? " repeating" : ""));
-    collect_events("press");
+    tell_events("press");
 }
 
 void live_panel::held(PIXPOINT p, unsigned long now_ms) {
-    if (!hold_.down || !hold_.repeating) return;
-    auto& host = scene_.gauges[std::size_t(hold_.gauge)].host;
-    if (!host) return;
+    if (!hold_.down || !hold_.repeating || !scene_.gauges[std::size_t(hold_.gauge)].host) return;
     const long due = repeats_due(now_ms - hold_.start_ms);
     // The pointer may have left the area: the repeat goes where it is now.
     const PIXPOINT point = gauge_point(hold_.gauge, p);
     while (hold_.repeats < due) {
         ++hold_.repeats;
-        const auto r = host->repeat(point, hold_.button);
+        const auto r = runner_.repeat(hold_.gauge, point, hold_.button);
         trace_.line("repeat " + std::to_string(hold_.repeats) + " gauge " + std::to_string(hold_.gauge + 1) +
                     " at " + point_text(point) +
-                    (r.area < 0 ? ": no area" : " record " + std::to_string(r.area + 1) + " calls " +
-                                                    std::to_string(r.calls)));
-        collect_events("repeat");
+                    (r.area < 0 ? ": no area"
+                                : " record " + std::to_string(r.area + 1) + " calls " + std::to_string(r.calls)));
+        tell_events("repeat");
     }
 }
 
@@ -309,7 +228,6 @@ void live_panel::release(PIXPOINT p, mouse_button b, unsigned long now_ms) {
     if (!hold_.down || hold_.button != b) return;
     held(p, now_ms);
     hold_.down = false;
-    auto& host = scene_.gauges[std::size_t(hold_.gauge)].host;
     if (recorder_) {
         if (hold_.repeating)
             recorder_->hold(hold_.point, 1 + hold_.repeats, hold_.frames, b);
@@ -318,15 +236,14 @@ void live_panel::release(PIXPOINT p, mouse_button b, unsigned long now_ms) {
             for (long k = 0; k < hold_.frames; ++k) recorder_->frame();
         }
     }
-    if (!host) return;
+    if (!scene_.gauges[std::size_t(hold_.gauge)].host) return;
     const PIXPOINT point = gauge_point(hold_.gauge, p);
-    const auto r = host->release(point, b);
-    trace_.line(std::string("release ") + button_name(b) + " gauge " + std::to_string(hold_.gauge + 1) +
-                " at " + point_text(point) + " held " + std::to_string(now_ms - hold_.start_ms) +
-                " ms repeats " + std::to_string(hold_.repeats) +
-                (r.area < 0 ? "" : " record " + std::to_string(r.area + 1) + " calls " +
-                                       std::to_string(r.calls)));
-    collect_events("release");
+    const auto r = runner_.release(hold_.gauge, point, b);
+    trace_.line(std::string("release ") + button_name(b) + " gauge " + std::to_string(hold_.gauge + 1) + " at " +
+                point_text(point) + " held " + std::to_string(now_ms - hold_.start_ms) + " ms repeats " +
+                std::to_string(hold_.repeats) +
+                (r.area < 0 ? "" : " record " + std::to_string(r.area + 1) + " calls " + std::to_string(r.calls)));
+    tell_events("release");
 }
 
 void live_panel::wheel(PIXPOINT p, int clicks) {
@@ -343,54 +260,61 @@ live_panel::file_stamp live_panel::stamp_of(const std::string& path) {
 
 bool live_panel::check_files() {
     bool any = false;
-    for (std::size_t i = 0; i < live_.size(); ++i) {
-        auto& l = live_[i];
-        if (l.path.empty()) continue;
-        const file_stamp now = stamp_of(l.path);
+    for (auto& w : watched_) {
+        const file_stamp now = stamp_of(w.path);
         // A file being written changes between checks: wait until it holds
         // still, and never load one that is not there.
-        if (now == l.loaded || now.size == 0) {
-            l.seen = now;
+        if (now == w.loaded || now.size == 0) {
+            w.seen = now;
             continue;
         }
-        if (!(now == l.seen)) {
-            l.seen = now;
+        if (!(now == w.seen)) {
+            w.seen = now;
             continue;
         }
-        reload(int(i));
-        l.loaded = now;
+        reload(w);
+        w.loaded = now;
         any = true;
     }
     return any;
 }
 
-void live_panel::reload(int gauge) {
-    auto& g = scene_.gauges[std::size_t(gauge)];
-    auto& l = live_[std::size_t(gauge)];
-    const std::string number = std::to_string(gauge + 1);
-    trace_.line("reload gauge " + number + " " + l.path);
-    if (hold_.down && hold_.gauge == gauge) hold_.down = false;
+void live_panel::reload(watched& w) {
+    auto& first = scene_.gauges[std::size_t(w.gauges[0])];
+    trace_.line("reload gauge " + std::to_string(w.gauges[0] + 1) + " " + w.path);
+    for (int g : w.gauges)
+        if (hold_.down && hold_.gauge == g) hold_.down = false;
     // Kill, unload, load a fresh private copy, initialise; the tokens are
-    // the scene's and stay as they are.
-    // The same gauge of the module, from a fresh copy.
-    load_options same = g.host ? g.host->options() : load_options{};
+    // the scene's and stay as they are. Every line placing the module
+    // shares the one fresh load.
+    load_options same = first.host ? first.host->options() : load_options{};
     same.private_copy = true;
-    g.host.reset();
-    l.print.clear();
-    l.dirty = true;
-    ++l.version;
-    l.picture = canvas();
-    l.events_seen = 0;
+    for (int g : w.gauges) scene_.gauges[std::size_t(g)].host.reset();
+    std::shared_ptr<module_host> fresh;
+    std::string failure;
     try {
-        g.host = std::make_shared<module_host>(l.path, same);
-        g.gauge_name = g.host->gauge_name();
-        g.missing.clear();
-        trace_.line("load gauge " + number + " " + g.gauge_name + " from " + g.host->path() + " as " +
-                    g.host->loaded_path());
+        fresh = std::make_shared<module_host>(w.path, same);
     } catch (const host_error& e) {
-        g.missing = e.what();
-        trace_.line("reload failed gauge " + number + ": " + e.what());
+        failure = e.what();
     }
+    for (int g : w.gauges) {
+        auto& line = scene_.gauges[std::size_t(g)];
+        line.host = fresh;
+        const std::string number = std::to_string(g + 1);
+        if (fresh) {
+            line.gauge_name = fresh->gauge_name();
+            line.missing.clear();
+            trace_.line("load gauge " + number + " " + line.gauge_name + " from " + fresh->path() + " as " +
+                        fresh->loaded_path());
+        } else {
+            line.missing = failure;
+            trace_.line("reload failed gauge " + number + ": " + failure);
+        }
+    }
+    runner_.modules_replaced();
+    const double factor = placed().factor;
+    compositor_.reset();
+    compositor_.emplace(scene_, factor);
 }
 
 void live_panel::close() {
@@ -398,13 +322,15 @@ void live_panel::close() {
     closed_ = true;
     // A last frame, so that what was raised last is answered and shown.
     frame(0);
+    std::vector<const module_host*> told;
     for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
         const auto& host = scene_.gauges[i].host;
-        if (!host) continue;
+        if (!host || std::find(told.begin(), told.end(), host.get()) != told.end()) continue;
+        told.push_back(host.get());
         for (const auto& e : host->elements())
-            if (e.header->element_type == ELEMENT_TYPE_STRING)
-                trace_.line("text gauge " + std::to_string(i + 1) + " element #" + std::to_string(e.number) +
-                            " " + quoted(e.text));
+            if (e.record.header.element_type == ELEMENT_TYPE_STRING)
+                trace_.line("text gauge " + std::to_string(i + 1) + " element #" + std::to_string(e.number) + " " +
+                            quoted(e.text));
     }
     if (recorder_) recorder_->finish(recorded_tokens());
     for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
@@ -412,6 +338,7 @@ void live_panel::close() {
         scene_.gauges[i].host.reset();
         trace_.line("unload gauge " + std::to_string(i + 1));
     }
+    runner_.modules_replaced();
 }
 
 }  // namespace gauge_host

@@ -1,8 +1,8 @@
-// The live window's panel apart from the window itself: the scene, its
-// panel frames (the aircraft answering, the flight model, each gauge's
-// update, and whether its picture changed), the mouse as the host gives
-// it to the gauges, live reload, and what goes to --trace and --record.
-// The window only turns messages into these calls and paints.
+// The live window's panel apart from the window itself: the scene running
+// in the one frame loop with the flight model, the mouse as the host gives
+// it to the gauges (holds repeating by the clock), live reload, and what
+// goes to --trace and --record. The window only turns messages into these
+// calls and paints what the one compositor draws.
 #pragma once
 
 #include <memory>
@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "canvas.h"
+#include "compose.h"
 #include "flight_model.h"
 #include "host.h"
 #include "scene.h"
+#include "scene_runner.h"
 #include "session_record.h"
 #include "trace.h"
 
@@ -27,11 +29,6 @@ inline constexpr unsigned long repeat_every_ms = 55;
 // How many repeats are due after the button has been down for held_ms.
 long repeats_due(unsigned long held_ms);
 
-// The gauges of a scene side by side, left to right in the order given,
-// each at its own size, top-aligned, with a gap between them. Each module
-// is loaded from a private copy, so that a build can overwrite it.
-scene side_by_side_scene(const std::vector<std::string>& modules);
-
 struct live_options {
     bool aircraft = true;  // false: nothing answers events, nothing flies
     flight_settings model;
@@ -43,29 +40,32 @@ public:
     ~live_panel();
 
     const scene& shown() const { return scene_; }
-    double token(ID32 t) const;
+    double token(ID32 t) const { return runner_.token(t); }
     // A token set by the user; how says from where, for the trace.
     void set_token(ID32 t, double value, const char* how);
     // Every token the shown gauges read, in rising order.
     std::vector<ID32> tokens_read() const;
 
-    // One panel frame, seconds after the last: the aircraft answers the
-    // events raised since the last frame, the flight model moves, every
-    // gauge updates. True when some gauge's picture changed.
+    // One panel frame, seconds after the last (see scene_runner::frame).
     bool frame(double seconds);
-    long frames() const { return frames_; }
+    long frames() const { return runner_.frames(); }
+    // How many events the module of a gauge line raised through it.
+    long events_from(int gauge) const { return events_from_.at(std::size_t(gauge)); }
 
-    // The gauge's picture at an integer scale, drawn anew only when its
-    // update changed something or the scale changed. Null for a gauge
-    // that is not loaded.
-    const canvas* picture(int gauge, int scale);
+    // The window's picture at factor output pixels per window pixel: the
+    // one compositor, and the pictures it draws from. Points below are in
+    // these output pixels.
+    void set_factor(double factor);
+    const placement& placed() const { return compositor_->placed(); }
+    // Draws the window within clip into out (the placement's size).
+    void draw(canvas& out, PIXBOX clip) { compositor_->draw(out, clip, runner_.pictures()); }
     // Changes whenever the gauge's picture has something new to draw.
-    unsigned long picture_version(int gauge) const { return live_.at(std::size_t(gauge)).version; }
-    // Where, in the picture's pixels, the last change lies: the areas the
-    // host drew again, or the whole picture where it was drawn afresh.
-    std::vector<PIXBOX> changed_areas(int gauge) const;
+    unsigned long picture_version(int gauge) const { return runner_.picture_version(gauge); }
+    // Where in the window's output pixels the gauge's last change lies.
+    std::vector<PIXBOX> changed_areas(int gauge);
+    const canvas* picture(int gauge, int scale) { return runner_.picture(gauge, scale); }
 
-    // The mouse, at points in the scene's pixel space.
+    // The mouse, at output points.
     struct pointer {
         int gauge = -1;
         PIXPOINT gauge_point{0, 0};
@@ -74,17 +74,17 @@ public:
         bool has_tooltip = false;
         std::string tooltip;
     };
-    pointer at(PIXPOINT scene_point) const;
-    void press(PIXPOINT scene_point, mouse_button b, unsigned long now_ms);
+    pointer at(PIXPOINT point);
+    void press(PIXPOINT point, mouse_button b, unsigned long now_ms);
     // While a button is down: the repeats due by now.
-    void held(PIXPOINT scene_point, unsigned long now_ms);
-    void release(PIXPOINT scene_point, mouse_button b, unsigned long now_ms);
+    void held(PIXPOINT point, unsigned long now_ms);
+    void release(PIXPOINT point, mouse_button b, unsigned long now_ms);
     // When the next repeat falls due, while one can.
     std::optional<unsigned long> next_repeat_ms() const;
-    void wheel(PIXPOINT scene_point, int clicks);
+    void wheel(PIXPOINT point, int clicks);
 
-    // Reloads a gauge whose module file changed and has held still since
-    // the last check. True when one was reloaded (or failed to).
+    // Reloads a module whose file changed and has held still since the
+    // last check. True when one was reloaded (or failed to).
     bool check_files();
 
     // The last texts, the recording written, the gauges unloaded.
@@ -93,24 +93,14 @@ public:
     trace_log& trace() { return trace_; }
 
 private:
-    struct element_print {
-        std::uint64_t x = 0, y = 0;
-        FLAGS32 flags = 0;
-        std::string text;
-        bool operator==(const element_print&) const = default;
-    };
     struct file_stamp {
         std::uint64_t written = 0, size = 0;
         bool operator==(const file_stamp&) const = default;
     };
-    struct live_gauge {
-        std::string path;  // the module file, watched for reload
-        std::vector<element_print> print;  // as last drawn
-        bool dirty = true;
-        unsigned long version = 1;  // counts the changes to draw
-        canvas picture;
-        std::optional<std::vector<PIXBOX>> changed;  // within picture; none: all of it
-        std::size_t events_seen = 0;
+    // A module file, watched for reload, and the lines that place it.
+    struct watched {
+        std::string path;
+        std::vector<int> gauges;
         file_stamp loaded, seen;
     };
     struct hold_state {
@@ -124,22 +114,22 @@ private:
         bool down = false;
     };
 
-    void collect_events(const char* during);
-    // The tokens a recording carries: those the gauges read.
+    void tell_events(const char* during);
     std::map<ID32, double> recorded_tokens() const;
-    PIXPOINT gauge_point(int gauge, PIXPOINT scene_point) const;
-    void reload(int gauge);
+    PIXPOINT gauge_point(int gauge, PIXPOINT point) const;
+    void reload(watched& w);
     static file_stamp stamp_of(const std::string& path);
 
     scene scene_;
+    scene_runner runner_;
+    std::optional<compositor> compositor_;
     live_options options_;
     trace_log& trace_;
     session_recorder* recorder_;
-    std::vector<live_gauge> live_;
+    std::vector<watched> watched_;
+    std::vector<long> events_from_;
     std::vector<ID32> read_;  // tokens_read() when the window opened
-    std::vector<ID32> unanswered_;
     hold_state hold_;
-    long frames_ = 0;
     bool closed_ = false;
 };
 

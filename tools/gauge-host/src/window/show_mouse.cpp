@@ -16,7 +16,7 @@ void show_window::pointer_moved(POINT p) {
         tracking_leave_ = TrackMouseEvent(&t);
     }
     live_panel::pointer at;
-    if (in_area(p)) at = panel_.at(scene_point(p));
+    if (in_area(p)) at = panel_.at(output_point(p));
     const UINT32 cursor = at.gauge >= 0 ? at.cursor : CURSOR_NORMAL;
     if (!cursor_known_ || cursor != cursor_ || at.gauge != cursor_gauge_ || at.area != cursor_area_) {
         cursor_known_ = true;
@@ -36,13 +36,13 @@ void show_window::pointer_moved(POINT p) {
         // The tooltip waits for the pointer to rest.
         SetTimer(window_, hover_timer, hover_ms, nullptr);
     }
-    if (buttons_down_) panel_.held(scene_point(p), now());
+    if (buttons_down_) panel_.held(output_point(p), now());
 }
 
 void show_window::show_tooltip() {
     KillTimer(window_, hover_timer);
     if (!in_area(pointer_) || buttons_down_) return;
-    const auto at = panel_.at(scene_point(pointer_));
+    const auto at = panel_.at(output_point(pointer_));
     if (!at.has_tooltip || (tooltip_shown_ && at.tooltip == tooltip_text_)) return;
     tooltip_text_ = at.tooltip;
     tooltip_shown_ = true;
@@ -77,7 +77,7 @@ void show_window::press(POINT p, mouse_button b) {
     buttons_down_ = 1;
     held_button_ = b;
     SetCapture(window_);
-    panel_.press(scene_point(p), b, now());
+    panel_.press(output_point(p), b, now());
     schedule_repeat();
 }
 
@@ -86,7 +86,7 @@ void show_window::release(POINT p, mouse_button b) {
     buttons_down_ = 0;
     KillTimer(window_, repeat_timer);
     ReleaseCapture();
-    panel_.release(scene_point(p), b, now());
+    panel_.release(output_point(p), b, now());
 }
 
 void show_window::schedule_repeat() {

@@ -89,17 +89,6 @@ void show_window::open() {
     SetTimer(window_, watch_timer, watch_every_ms, nullptr);
 }
 
-show_window::placed show_window::placement(int gauge) const {
-    const PIXBOX& b = panel_.shown().gauges[std::size_t(gauge)].box;
-    const int x0 = int(std::lround(b.x * factor_)), y0 = int(std::lround(b.y * factor_));
-    const int x1 = int(std::lround((b.x + b.w) * factor_)), y1 = int(std::lround((b.y + b.h) * factor_));
-    return {x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
-}
-
-PIXPOINT show_window::scene_point(POINT p) const {
-    return {SINT32(std::floor(p.x / factor_)), SINT32(std::floor(p.y / factor_))};
-}
-
 void show_window::layout() {
     RECT client;
     GetClientRect(window_, &client);
@@ -108,6 +97,8 @@ void show_window::layout() {
     const scene& s = panel_.shown();
     // The gauges keep their shape: the scene scales by the tighter side.
     factor_ = std::max(0.05, std::min(double(area_w_) / std::max(1, s.width), double(area_h_) / std::max(1, s.height)));
+    panel_.set_factor(factor_);
+    composed_ = canvas(panel_.placed().width, panel_.placed().height, 1);
     tokens_->place(area_w_, 0);
     make_back_buffer(area_w_, area_h_);
     compose();
@@ -119,7 +110,7 @@ void show_window::trace_placement() {
     char scale[32];
     std::snprintf(scale, sizeof scale, "%g", factor_);
     for (std::size_t i = 0; i < s.gauges.size(); ++i) {
-        const placed p = placement(int(i));
+        const PIXBOX p = panel_.placed().boxes[i];
         POINT corner{p.x, p.y};
         ClientToScreen(window_, &corner);
         panel_.trace().line("gauge " + std::to_string(i + 1) + " " + s.gauges[i].gauge_name + " screen " +
@@ -141,22 +132,11 @@ void show_window::run_frame(double seconds) {
     // two changed gauges far apart leave the space between them alone.
     std::vector<RECT> changed;
     const auto& gauges = panel_.shown().gauges;
-    composed_.resize(gauges.size());
+    shown_versions_.resize(gauges.size());
     for (std::size_t i = 0; i < gauges.size(); ++i) {
-        if (composed_[i] == panel_.picture_version(int(i))) continue;
-        const placed p = placement(int(i));
-        // The part of the box the change covers, a window pixel wider each
-        // side for the fitting of the picture into the box.
-        const canvas* c = panel_.picture(int(i), picture_scale(int(i)));
-        if (!c || !c->width || !c->height) {
-            changed.push_back(RECT{p.x, p.y, p.x + p.w, p.y + p.h});
-            continue;
-        }
-        const double fx = double(p.w) / c->width, fy = double(p.h) / c->height;
+        if (shown_versions_[i] == panel_.picture_version(int(i))) continue;
         for (const PIXBOX& a : panel_.changed_areas(int(i)))
-            changed.push_back(RECT{p.x + LONG(std::floor(a.x * fx)) - 1, p.y + LONG(std::floor(a.y * fy)) - 1,
-                                   p.x + LONG(std::ceil((a.x + a.w) * fx)) + 1,
-                                   p.y + LONG(std::ceil((a.y + a.h) * fy)) + 1});
+            changed.push_back(RECT{a.x, a.y, a.x + a.w, a.y + a.h});
     }
     if (!changed.empty()) compose(changed);
 }
@@ -254,7 +234,7 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_MOUSEWHEEL: {
         POINT p{short(LOWORD(lparam)), short(HIWORD(lparam))};  // screen
         ScreenToClient(window_, &p);
-        if (in_area(p)) panel_.wheel(scene_point(p), GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA);
+        if (in_area(p)) panel_.wheel(output_point(p), GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA);
         return 0;
     }
     case WM_TIMER:
@@ -274,7 +254,7 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
             POINT p;
             GetCursorPos(&p);
             ScreenToClient(window_, &p);
-            panel_.held(scene_point(p), now());
+            panel_.held(output_point(p), now());
             schedule_repeat();
             return 0;
         }

@@ -38,11 +38,6 @@ public:
     LRESULT handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
-    struct placed {
-        int x, y, w, h;  // in window pixels
-    };
-    placed placement(int gauge) const;
-    int picture_scale(int gauge) const;
     void layout();
     void trace_placement();
     void make_back_buffer(int w, int h);
@@ -53,10 +48,9 @@ private:
     // One frame drawn: the whole window, or only the given areas.
     void compose() { compose({RECT{0, 0, back_w_, back_h_}}); }
     void compose(const std::vector<RECT>& areas);
-    void draw_gauge(int gauge, const RECT& clip);
     void draw_overlay(int gauge);
     bool in_area(POINT p) const { return p.x >= 0 && p.y >= 0 && p.x < area_w_ && p.y < area_h_; }
-    PIXPOINT scene_point(POINT p) const;
+    static PIXPOINT output_point(POINT p) { return {SINT32(p.x), SINT32(p.y)}; }
     void run_frame(double seconds);
     void pointer_moved(POINT p);
     void show_tooltip();
@@ -74,6 +68,7 @@ private:
     HWND tooltip_ = nullptr;
     std::unique_ptr<token_panel> tokens_;
     double factor_ = 1;  // window pixels per scene pixel
+    canvas composed_;    // the one compositor's picture of the scene at factor_
     int area_w_ = 1, area_h_ = 1;
     HDC back_dc_ = nullptr;
     HBITMAP back_bitmap_ = nullptr;
@@ -92,7 +87,7 @@ private:
     bool tracking_leave_ = false;
     bool tooltip_shown_ = false;
     std::string tooltip_text_;
-    std::vector<unsigned long> composed_;  // each gauge's picture version on the screen
+    std::vector<unsigned long> shown_versions_;  // each gauge's picture version on the screen
     int buttons_down_ = 0;
     mouse_button held_button_ = mouse_button::left;
 };

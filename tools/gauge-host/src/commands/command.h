@@ -1,0 +1,68 @@
+// What every command of the command line is: its name, its usage and
+// help, the options it takes from the one option table, and the function
+// that runs it. The main help, --help of each command and the release's
+// usage text are all written from these rows.
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "flight_model.h"
+#include "gauges.h"
+#include "scene.h"
+
+namespace gauge_host {
+
+// Every option any command takes, as parsed.
+struct command_options {
+    std::vector<std::string> positional;
+    std::vector<std::pair<ID32, double>> sets;
+    int scale = 1;
+    std::optional<std::string> output;
+    std::optional<int> window;
+    bool vc = false;
+    std::vector<std::string> gauge_dirs;
+    double rate = 18;
+    bool aircraft = true;
+    flight_settings model;
+    std::optional<std::string> record, trace;
+    bool json = false;
+};
+
+struct command {
+    const char* name;
+    const char* usage;    // after "usage: gauge-host "
+    const char* summary;  // one line for the main help
+    std::string (*help)();  // what it does, before the options
+    std::vector<const char*> options;  // from the option table
+    int (*run)(const command_options&, std::ostream& out, std::ostream& err);
+};
+
+// Parses args after the command's name. Throws usage_error.
+command_options parse_command_options(const command& c, const std::vector<std::string>& args);
+// The whole help of a command: usage, what it does, its options.
+std::string command_help(const command& c, const char* prefix = "gauge-host ");
+
+// The window a command line names: modules side by side, or one window of
+// a PANEL.cfg (--window/--vc, --gauges). Panel warnings go to warnings.
+scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings);
+bool names_panel_cfg(const std::string& arg);
+// The warnings of a panel file, one line each.
+void print_warnings(const std::vector<std::string>& warnings, std::ostream& err);
+
+// The commands, one file each.
+extern const command render_command, run_command, inspect_command, check_command, panel_command, show_command;
+// panel's own subcommands.
+extern const command panel_list_command, panel_render_command, panel_run_command;
+
+// Runs one command on args after its name, usage errors told with its
+// name after prefix ("gauge-host ", "gauge-host panel ").
+int dispatch_command(const command& c, const std::string& prefix, const std::vector<std::string>& args,
+                std::ostream& out, std::ostream& err);
+// Runs a command with its own subcommands (panel): args after its name.
+int run_subcommand(const char* parent, const std::vector<const command*>& table, const std::vector<std::string>& args,
+                   std::ostream& out, std::ostream& err);
+
+}  // namespace gauge_host

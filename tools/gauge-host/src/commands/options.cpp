@@ -1,0 +1,160 @@
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+
+#include "command.h"
+#include "display.h"
+#include "errors.h"
+#include "numbers.h"
+
+namespace gauge_host {
+
+namespace {
+
+// Every option of every command, once: its value's name, its help, and
+// how it is taken. A command lists the ones it takes by name.
+struct option_def {
+    const char* name;
+    const char* value;  // nullptr: a flag
+    const char* help;
+    void (*take)(command_options&, const std::string& option, const std::string& value);
+};
+
+int whole(const std::string& option, const std::string& v, long lo, long hi, const char* what) {
+    const auto n = parse_integer(v, lo, hi);
+    if (!n) throw usage_error(option + " " + printable(v) + ": expected " + what);
+    return int(*n);
+}
+
+const option_def option_table[] = {
+    {"--set", "TOKEN=VALUE", "a token's value, TOKEN in decimal or 0x hex; repeatable",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         const auto set = parse_token_setting(v);
+         if (!set) throw usage_error(opt + " " + printable(v) + ": expected TOKEN=VALUE, e.g. 107=90");
+         o.sets.push_back(*set);
+     }},
+    {"--scale", "S", "output pixels per window pixel, 1 to 16 (1 by default);\nneedles, strips and text are drawn at that resolution",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         o.scale = whole(opt, v, 1, 16, "a whole number from 1 to 16");
+     }},
+    {"-o", "FILE.png", "where the picture goes",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         if (v.empty()) throw usage_error(opt + " needs a file name, not an empty one");
+         // The picture is a PNG whatever the name says: a name that says
+         // otherwise would mislead whoever opens it.
+         std::string end = v.size() >= 4 ? v.substr(v.size() - 4) : "";
+         for (char& ch : end) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+         if (end != ".png") throw usage_error(opt + " " + printable(v) + ": the picture is a PNG; name it FILE.png");
+         o.output = v;
+     }},
+    {"--window", "N", "the window of section [WindowNN] ([Window00] is 0)",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         if (o.window) throw usage_error("one --window or --vc only");
+         o.window = whole(opt, v, 0, 999999, "a window number from 0");
+     }},
+    {"--vc", "N", "the window of section [VcockpitNN] instead",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         if (o.window) throw usage_error("one --window or --vc only");
+         o.window = whole(opt, v, 0, 999999, "a window number from 0");
+         o.vc = true;
+     }},
+    {"--gauges", "DIR", "also look for a panel's modules in DIR, after the panel's own\nfolder; repeatable, searched in order",
+     [](command_options& o, const std::string&, const std::string& v) { o.gauge_dirs.push_back(v); }},
+    {"--rate", "FRAMES", "panel frames a second (18 by default)",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         const auto r = parse_value(v);
+         if (!r || !(*r >= 1 && *r <= 100)) throw usage_error(opt + " " + printable(v) + ": expected 1 to 100 frames a second");
+         o.rate = *r;
+     }},
+    {"--no-aircraft", nullptr, "nothing answers events and nothing flies: tokens move only\nas you set them",
+     [](command_options& o, const std::string&, const std::string&) { o.aircraft = false; }},
+    {"--model", "NAME=VALUE", "a flight model setting (below)",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         if (const auto problem = o.model.set(v)) throw usage_error(opt + " " + *problem);
+     }},
+    {"--record", "FILE", "write the session as a `run` script for the one module",
+     [](command_options& o, const std::string&, const std::string& v) { o.record = v; }},
+    {"--trace", "FILE", "one line per thing the window did, led by milliseconds",
+     [](command_options& o, const std::string&, const std::string& v) { o.trace = v; }},
+    {"--json", nullptr, "one JSON document instead of lines, for tools",
+     [](command_options& o, const std::string&, const std::string&) { o.json = true; }},
+};
+
+const option_def* find_option(const std::string& name) {
+    const std::string key = name == "--output" ? "-o" : name;
+    for (const auto& d : option_table)
+        if (key == d.name) return &d;
+    return nullptr;
+}
+
+bool takes(const command& c, const char* name) {
+    return std::any_of(c.options.begin(), c.options.end(), [&](const char* o) { return std::strcmp(o, name) == 0; });
+}
+
+}  // namespace
+
+command_options parse_command_options(const command& c, const std::vector<std::string>& args) {
+    command_options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 2 || a[0] != '-') {
+            o.positional.push_back(a);
+            continue;
+        }
+        const option_def* d = find_option(a);
+        if (!d || !takes(c, d->name)) throw usage_error("unknown option " + printable(a));
+        std::string value;
+        if (d->value) {
+            if (i + 1 >= args.size()) throw usage_error(a + " needs " + d->value);
+            value = args[++i];
+        }
+        d->take(o, a, value);
+    }
+    return o;
+}
+
+std::string command_help(const command& c, const char* prefix) {
+    std::string s = std::string("usage: ") + prefix + c.usage + "\n\n" + c.help();
+    if (!c.options.empty()) s += "\n";
+    for (const char* name : c.options) {
+        const option_def* d = find_option(name);
+        std::string head = std::string("  ") + d->name + (d->value ? std::string(" ") + d->value : "");
+        if (head.size() + 2 > 22) head += "\n" + std::string(22, ' ');
+        else head.resize(22, ' ');
+        std::string help = d->help;
+        for (std::size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1))
+            help.insert(nl + 1, std::string(22, ' '));
+        s += head + help + "\n";
+    }
+    return s;
+}
+
+int dispatch_command(const command& c, const std::string& prefix, const std::vector<std::string>& args,
+                std::ostream& out, std::ostream& err) {
+    for (const auto& a : args)
+        if (a == "--help" || a == "-h") return out << command_help(c, prefix.c_str()), 0;
+    try {
+        return c.run(parse_command_options(c, args), out, err);
+    } catch (const usage_error& e) {
+        err << prefix << c.name << ": " << printable(e.what(), 1000) << "\n(" << prefix << c.name
+            << " --help tells how)\n";
+        return 2;
+    }
+}
+
+int run_subcommand(const char* parent, const std::vector<const command*>& table, const std::vector<std::string>& args,
+                   std::ostream& out, std::ostream& err) {
+    std::string help = "usage: gauge-host " + std::string(parent) + " COMMAND ...\n\ncommands:\n";
+    for (const command* c : table) help += std::string("  ") + c->usage + "\n";
+    help += "\ngauge-host " + std::string(parent) + " COMMAND --help tells more.\n";
+    if (args.empty()) return err << help, 2;
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return out << help, 0;
+    const auto it = std::find_if(table.begin(), table.end(), [&](const command* c) { return args[0] == c->name; });
+    if (it == table.end()) {
+        err << "gauge-host " << parent << ": unknown command '" << printable(args[0]) << "'\n\n" << help;
+        return 2;
+    }
+    return dispatch_command(**it, std::string("gauge-host ") + parent + " ", {args.begin() + 1, args.end()}, out, err);
+}
+
+}  // namespace gauge_host

@@ -1,0 +1,79 @@
+#include <ostream>
+
+#include "command.h"
+#include "display.h"
+#include "errors.h"
+#include "panel_cfg.h"
+#include "panel_scene.h"
+
+namespace gauge_host {
+
+std::string panel_lookup_help();
+
+namespace {
+
+std::string help() {
+    return "Lists every window of the panel (section, title from [Window Titles], size,\n"
+           "background, whether it shows at start) and every gauge line under it (key,\n"
+           "module!gauge, box in window pixels, extra fields), each found (with the\n"
+           "module file) or missing (with why). Missing gauges are normal in a panel\n"
+           "with gauges from other makers: the exit status is still 0.\n" +
+           panel_lookup_help();
+}
+
+std::string rgb_text(RGB32 c) {
+    return std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," + std::to_string((c >> 16) & 0xFF);
+}
+
+int run(const command_options& o, std::ostream& out, std::ostream& err) {
+    if (o.positional.size() != 1) throw usage_error("expected PANEL.cfg");
+    std::vector<std::string> warnings;
+    const panel_cfg cfg = read_panel_cfg(o.positional[0], warnings);
+    panel_modules modules(cfg.path, {o.gauge_dirs});
+    out << printable(cfg.path) << ": " << cfg.windows.size() << " window" << (cfg.windows.size() == 1 ? "" : "s")
+        << "\n";
+    int found = 0, missing = 0;
+    for (const cfg_window& w : cfg.windows) {
+        const scene s = make_window_scene(cfg, w, modules, warnings);
+        out << "[" << printable(w.section) << "] line " << w.line << ": ";
+        out << (w.title.empty() ? std::string("no title") : "title \"" + printable(w.title) + "\"");
+        out << ", " << s.width << " x " << s.height;
+        if (!w.size_w) out << " (no size_mm)";
+        if (w.pixel_w) out << ", pixel_size " << *w.pixel_w << (w.pixel_h ? " x " + std::to_string(*w.pixel_h) : "");
+        if (const cfg_file* f = w.background_file())
+            out << ", background " << printable(f->value) << (s.background ? "" : " (not drawn)");
+        else
+            out << ", no background bitmap";
+        if (w.background_color) out << ", background_color " << rgb_text(*w.background_color);
+        out << (w.visible ? ", visible" : ", hidden") << " at start";
+        if (!w.ident.empty()) out << ", ident " << printable(w.ident);
+        out << "\n";
+        if (w.gauges.empty()) out << "  no gauges\n";
+        for (std::size_t i = 0; i < w.gauges.size(); ++i) {
+            const cfg_gauge& g = w.gauges[i];
+            const scene_gauge& sg = s.gauges[i];
+            out << "  line " << g.line << ": " << printable(g.key) << " " << printable(g.module);
+            if (!g.gauge.empty()) out << "!" << printable(g.gauge);
+            out << ", box " << sg.box.x << ", " << sg.box.y << ", " << sg.box.w << " x " << sg.box.h;
+            for (const auto& e : g.extra) out << ", extra \"" << printable(e) << "\"";
+            if (sg.host) {
+                out << ": found " << sg.host->path() << "\n";
+                ++found;
+            } else {
+                out << ": missing: " << printable(sg.missing, 1000) << "\n";
+                ++missing;
+            }
+        }
+    }
+    out << found << " gauge" << (found == 1 ? "" : "s") << " found, " << missing << " missing\n";
+    print_warnings(warnings, err);
+    return 0;
+}
+
+}  // namespace
+
+const command panel_list_command = {
+    "list", "list PANEL.cfg [--gauges DIR ...]", "list the windows and gauge lines", help, {"--gauges"}, run,
+};
+
+}  // namespace gauge_host

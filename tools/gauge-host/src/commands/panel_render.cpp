@@ -1,0 +1,86 @@
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+
+#include "command.h"
+#include "display.h"
+#include "errors.h"
+#include "panel_cfg.h"
+#include "panel_scene.h"
+#include "png.h"
+#include "scene_runner.h"
+
+namespace gauge_host {
+
+std::string panel_lookup_help();
+
+namespace {
+
+std::string help() {
+    return "Draws a window as the simulator shows it: its background bitmap stretched\n"
+           "over the window (pure black left transparent) or its background colour,\n"
+           "then every found gauge scaled into its box in line order, keeping its own\n"
+           "transparency; a missing gauge is a hatched placeholder labelled with its\n"
+           "line. One frame of each module is run; tokens not set read 0. Without\n"
+           "--window or --vc every window goes to FILE-NN.png ([VcockpitNN] to\n"
+           "FILE-vcNN.png).\n" +
+           panel_lookup_help();
+}
+
+std::string numbered_output(const std::string& file, const cfg_window& w) {
+    std::string base = file.substr(0, file.size() - 4);  // -o names a .png
+    char number[16];
+    std::snprintf(number, sizeof number, "%s%02d", w.vc ? "vc" : "", w.number);
+    return base + "-" + number + ".png";
+}
+
+int run(const command_options& o, std::ostream& out, std::ostream& err) {
+    if (o.positional.size() != 1) throw usage_error("expected PANEL.cfg");
+    if (!o.output) throw usage_error("-o FILE.png missing");
+    std::vector<std::string> warnings;
+    const panel_cfg cfg = read_panel_cfg(o.positional[0], warnings);
+    std::vector<const cfg_window*> chosen;
+    if (o.window) {
+        const cfg_window* w = cfg.find(*o.window, o.vc);
+        if (!w) throw host_error(cfg.path + ": has no [" + window_name(*o.window, o.vc) + "] section");
+        chosen.push_back(w);
+    } else {
+        for (const auto& w : cfg.windows) chosen.push_back(&w);
+        if (chosen.empty()) throw host_error(cfg.path + ": has no [WindowNN] or [VcockpitNN] section");
+    }
+    panel_modules modules(cfg.path, {o.gauge_dirs});
+    for (const cfg_window* w : chosen) {
+        scene s = make_window_scene(cfg, *w, modules, warnings);
+        for (const auto& [t, v] : o.sets) s.tokens[t] = v;
+        scene_runner runner(s);
+        canvas picture;
+        try {
+            picture = runner.render(o.scale);
+        } catch (const host_error& e) {
+            throw host_error(cfg.path + ": " + e.what());
+        }
+        const std::string file = o.window ? *o.output : numbered_output(*o.output, *w);
+        write_png(picture, file);
+        int missing = 0;
+        for (const auto& g : s.gauges) missing += !g.host;
+        out << printable(file) << ": [" << printable(w->section) << "] " << picture.width << " x " << picture.height
+            << ", " << s.gauges.size() << " gauge" << (s.gauges.size() == 1 ? "" : "s") << ", " << missing
+            << " missing\n";
+    }
+    print_warnings(warnings, err);
+    return 0;
+}
+
+}  // namespace
+
+const command panel_render_command = {
+    "render",
+    "render PANEL.cfg [--window N | --vc N] [--gauges DIR ...]\n"
+    "                        [--set TOKEN=VALUE ...] [--scale S] -o FILE.png",
+    "draw windows into PNGs",
+    help,
+    {"--window", "--vc", "--gauges", "--set", "--scale", "-o"},
+    run,
+};
+
+}  // namespace gauge_host

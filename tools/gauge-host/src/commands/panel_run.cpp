@@ -1,0 +1,47 @@
+#include <ostream>
+
+#include "aircraft.h"
+#include "command.h"
+#include "errors.h"
+#include "panel_scene.h"
+#include "script.h"
+#include "script_runner.h"
+
+namespace gauge_host {
+
+std::string panel_lookup_help();
+
+namespace {
+
+std::string help() {
+    std::string s =
+        "Loads one window ([Window00] unless told) and runs the SCRIPT's commands\n"
+        "(- reads standard input), one a line, printing what happens, each line\n"
+        "led by its script line number, as `run` does:\n\n";
+    s += script_help();
+    s += "\nBetween frames a simulated aircraft answers, whichever gauge raised them:\n";
+    for (const auto& v : aircraft_vocabulary()) s += "  " + v + "\n";
+    s += "Every token starts at 0.\n";
+    return s + panel_lookup_help();
+}
+
+int run(const command_options& o, std::ostream& out, std::ostream& err) {
+    if (o.positional.size() != 2) throw usage_error("expected PANEL.cfg SCRIPT");
+    // The whole script is checked before any module is loaded.
+    const loaded_script script = load_script(o.positional[1]);
+    std::vector<std::string> warnings;
+    scene s = load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs}, warnings);
+    print_warnings(warnings, err);
+    scene_runner runner(s);
+    run_script(runner, script.commands, script.name, out);
+    return 0;
+}
+
+}  // namespace
+
+const command panel_run_command = {
+    "run", "run PANEL.cfg SCRIPT [--window N | --vc N] [--gauges DIR ...]", "drive a window from a script", help,
+    {"--window", "--vc", "--gauges"}, run,
+};
+
+}  // namespace gauge_host

@@ -1,0 +1,41 @@
+#include <ostream>
+
+#include "command.h"
+#include "display.h"
+#include "errors.h"
+#include "png.h"
+#include "scene_runner.h"
+
+namespace gauge_host {
+
+namespace {
+
+std::string help() {
+    return "Loads each MODULE, gives each token its value (every other token reads 0),\n"
+           "runs one frame and writes it as an RGBA PNG: what no element draws, and pure\n"
+           "black under transparency, stays transparent. Several modules stand side by\n"
+           "side, as `show` lays them out.\n";
+}
+
+int run(const command_options& o, std::ostream& out, std::ostream&) {
+    if (o.positional.empty()) throw usage_error("MODULE missing");
+    if (!o.output) throw usage_error("-o FILE.png missing");
+    for (const auto& a : o.positional)
+        if (names_panel_cfg(a)) throw usage_error(printable(a) + " is a panel: gauge-host panel render draws it");
+    scene s = modules_scene(o.positional);
+    for (const auto& [t, v] : o.sets) s.tokens[t] = v;
+    scene_runner runner(s);
+    const canvas c = runner.render(o.scale);
+    write_png(c, *o.output);
+    out << printable(*o.output) << ": " << c.width << " x " << c.height << "\n";
+    return 0;
+}
+
+}  // namespace
+
+const command render_command = {
+    "render", "render MODULE... [--set TOKEN=VALUE ...] [--scale S] -o FILE.png", "draw one frame into a PNG", help,
+    {"--set", "--scale", "-o"}, run,
+};
+
+}  // namespace gauge_host

@@ -1,0 +1,44 @@
+#include <ostream>
+
+#include "aircraft.h"
+#include "command.h"
+#include "display.h"
+#include "errors.h"
+#include "script.h"
+#include "script_runner.h"
+
+namespace gauge_host {
+
+namespace {
+
+std::string help() {
+    std::string s =
+        "Loads each MODULE (several stand side by side), runs one frame and then the\n"
+        "SCRIPT's commands (- reads standard input), one a line, printing what\n"
+        "happens, each line led by its script line number:\n"
+        "\n";
+    s += script_help();
+    s += "\nBetween frames a simulated aircraft answers these events:\n";
+    for (const auto& v : aircraft_vocabulary()) s += "  " + v + "\n";
+    s += "Every token starts at 0.\n";
+    return s;
+}
+
+int run(const command_options& o, std::ostream& out, std::ostream&) {
+    if (o.positional.size() < 2) throw usage_error("expected MODULE SCRIPT");
+    const std::vector<std::string> modules(o.positional.begin(), o.positional.end() - 1);
+    // The whole script is checked before the module is even loaded.
+    const loaded_script script = load_script(o.positional.back());
+    scene s = modules_scene(modules);
+    scene_runner runner(s);
+    run_script(runner, script.commands, script.name, out);
+    return 0;
+}
+
+}  // namespace
+
+const command run_command = {
+    "run", "run MODULE... SCRIPT", "drive the gauges from a script (- reads standard input)", help, {}, run,
+};
+
+}  // namespace gauge_host

@@ -1,0 +1,36 @@
+#include <ostream>
+
+#include "command.h"
+#include "display.h"
+#include "errors.h"
+#include "panel_scene.h"
+
+namespace gauge_host {
+
+bool names_panel_cfg(const std::string& arg) {
+    if (arg.size() < 4) return false;
+    std::string end = arg.substr(arg.size() - 4);
+    for (char& c : end) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".cfg";
+}
+
+scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings) {
+    if (o.positional.empty()) throw usage_error("MODULE.gau or PANEL.cfg missing");
+    const bool panel = names_panel_cfg(o.positional[0]);
+    for (const auto& a : o.positional)
+        if (a != o.positional[0] && (panel || names_panel_cfg(a)))
+            throw usage_error("a PANEL.cfg is shown alone; unexpected " + printable(a));
+    if (!panel) {
+        if (o.window || !o.gauge_dirs.empty())
+            throw usage_error(std::string(o.window ? (o.vc ? "--vc" : "--window") : "--gauges") +
+                              " is for a PANEL.cfg");
+        return modules_scene(o.positional, private_copy);
+    }
+    return load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs, private_copy}, warnings);
+}
+
+void print_warnings(const std::vector<std::string>& warnings, std::ostream& err) {
+    for (const auto& w : warnings) err << "gauge-host: warning: " << printable(w, 1000) << "\n";
+}
+
+}  // namespace gauge_host

@@ -1,0 +1,167 @@
+#include "script_runner.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "display.h"
+#include "errors.h"
+#include "numbers.h"
+#include "png.h"
+
+namespace gauge_host {
+
+namespace {
+
+const char* button_name(mouse_button b) {
+    return b == mouse_button::left ? "left" : b == mouse_button::middle ? "middle" : "right";
+}
+
+// A gauge as the user wrote it, without its position: "gauge00=Aquilo!Aquilo".
+std::string gauge_title(const scene_gauge& g) {
+    std::string t = g.label.substr(0, g.label.find(','));
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    return printable(t);
+}
+
+std::string file_name(const std::string& path) {
+    const auto cut = path.find_last_of("\\/");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+class session {
+public:
+    session(scene_runner& r, std::ostream& out) : r_(r), s_(r.shown()), out_(out) {}
+
+    void report_events(int line) {
+        for (const scene_event& e : r_.take_events()) {
+            char id[16];
+            std::snprintf(id, sizeof id, "0x%X", unsigned(e.event.id));
+            out_ << line << ": event " << e.event.id << " (" << id << ") value " << e.event.value;
+            if (r_.names_gauges() && e.gauge >= 0)
+                out_ << " from " << printable(file_name(s_.gauges[std::size_t(e.gauge)].host->path()));
+            out_ << "\n";
+        }
+    }
+
+    // Where a point lands: prints "L: WHAT (x, y) BUTTON: " and the gauge
+    // where the window names its gauges; the hit when a loaded gauge is
+    // there, else says why nothing is called.
+    scene_hit land(const char* what, const script_command& c) {
+        out_ << c.line << ": " << what << " (" << c.point.x << ", " << c.point.y << ") " << button_name(c.button)
+             << ": ";
+        return aim(c.point, true, ", ");
+    }
+
+    // The gauge under the point, named where the window names its gauges
+    // or the point is not its own gauge pixel.
+    scene_hit aim(PIXPOINT point, bool calling, const char* then) {
+        const scene_hit hit = locate(s_, point);
+        if (hit.gauge < 0) {
+            out_ << "no gauge\n";
+            return hit;
+        }
+        const scene_gauge& g = s_.gauges[std::size_t(hit.gauge)];
+        if (r_.names_gauges()) out_ << gauge_title(g);
+        if (!g.host) {
+            out_ << (r_.names_gauges() ? "" : gauge_title(g)) << " is missing"
+                 << (calling ? ", nothing called" : ": " + printable(g.missing)) << "\n";
+            return {};
+        }
+        if (r_.names_gauges() || hit.gauge_point.x != point.x || hit.gauge_point.y != point.y)
+            out_ << (r_.names_gauges() ? " " : "") << "at gauge pixel (" << hit.gauge_point.x << ", "
+                 << hit.gauge_point.y << ")" << then;
+        return hit;
+    }
+
+    void report_area(const module_host::mouse_result& r) {
+        if (r.area < 0)
+            out_ << "no area\n";
+        else
+            out_ << "mouse record " << r.area + 1 << ", " << r.calls << " call" << (r.calls == 1 ? "" : "s") << "\n";
+    }
+
+    scene_runner& r_;
+    scene& s_;
+    std::ostream& out_;
+};
+
+}  // namespace
+
+void run_script(scene_runner& r, const std::vector<script_command>& commands, const std::string& name,
+                std::ostream& out) {
+    session s(r, out);
+    r.frame();
+    s.report_events(0);
+    const scene& sc = r.shown();
+    for (const auto& c : commands) {
+        switch (c.kind) {
+        case script_command::set: r.set_token(c.token_id, c.value); break;
+        case script_command::click: {
+            if (const scene_hit hit = s.land("click", c); hit.gauge >= 0) {
+                auto res = r.press(hit.gauge, hit.gauge_point, c.button);
+                res.calls += r.release(hit.gauge, hit.gauge_point, c.button).calls;
+                s.report_area(res);
+            }
+            s.report_events(c.line);
+            break;
+        }
+        case script_command::hold: {
+            if (const scene_hit hit = s.land("hold", c); hit.gauge >= 0) {
+                module_host::mouse_result total;
+                for (long k = 0; k < c.count; ++k) {
+                    const auto res = k == 0 ? r.press(hit.gauge, hit.gauge_point, c.button)
+                                            : r.repeat(hit.gauge, hit.gauge_point, c.button);
+                    total.area = res.area, total.calls += res.calls;
+                    r.frame();
+                }
+                total.calls += r.release(hit.gauge, hit.gauge_point, c.button).calls;
+                s.report_area(total);
+            }
+            s.report_events(c.line);
+            break;
+        }
+        case script_command::frame:
+            for (long k = 0; k < c.count; ++k) r.frame();
+            s.report_events(c.line);
+            break;
+        case script_command::render: {
+            canvas picture;
+            try {
+                picture = r.render(c.scale);
+                s.report_events(c.line);
+                write_png(picture, c.file);
+            } catch (const host_error& e) {
+                throw host_error(name + ":" + std::to_string(c.line) + ": " + e.what());
+            }
+            out << c.line << ": rendered " << printable(c.file) << " (" << picture.width << " x " << picture.height
+                << ")\n";
+            break;
+        }
+        case script_command::hover: {
+            out << c.line << ": at (" << c.point.x << ", " << c.point.y << ") ";
+            const scene_hit hit = s.aim(c.point, false, " ");
+            if (hit.gauge < 0) break;
+            const auto h = r.hover(hit.gauge, hit.gauge_point);
+            out << "cursor " << cursor_name(h.cursor);
+            if (h.area >= 0) out << ", mouse record " << h.area + 1;
+            if (h.has_tooltip) out << ", tooltip \"" << printable(h.tooltip) << "\"";
+            out << "\n";
+            break;
+        }
+        case script_command::token:
+            out << c.line << ": token " << c.token_id << " = " << number(r.token(c.token_id)) << "\n";
+            break;
+        case script_command::texts:
+            for (const auto& g : sc.gauges) {
+                if (!g.host) continue;
+                for (const auto& e : g.host->elements())
+                    if (e.record.header.element_type == ELEMENT_TYPE_STRING)
+                        out << c.line << ": " << (r.names_gauges() ? gauge_title(g) + " " : "") << "element #"
+                            << e.number << " text \"" << printable(e.text) << "\"\n";
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace gauge_host
