@@ -25,7 +25,7 @@ TEST(panel_command, every_panel_command_explains_itself_and_misuse_is_status_2) 
         std::string says;
     } rows[] = {
         {"--help", 0, false, "panel list|render|run PANEL.cfg"},
-        {"panel --help", 0, false, "  render PANEL.cfg [--window N | --vc N]"},
+        {"panel --help", 0, false, "gauge-host panel render PANEL.cfg [--window N | --vc N]"},
         {"panel list --help", 0, false, "missing (with why)"},
         {"panel render --help", 0, false, "--scale S           output pixels per window pixel"},
         {"panel run --help", 0, false, "press and release BUTTON at window pixel X, Y"},

@@ -75,7 +75,7 @@ TEST(flight_model, settings_refuse_what_they_do_not_know) {
     // The help comes from the same table.
     std::string help;
     for (const auto& line : flight_model_help()) help += line + "\n";
-    for (const auto& q : flight_quantities()) EXPECT_NE(help.find(q.name), std::string::npos) << q.name;
+    for (const auto& q : flight_quantities()) EXPECT_NE(help.find(quantity_name(q)), std::string::npos) << quantity_name(q);
 }
 
 // ---- the repeat rate ------------------------------------------------------------

@@ -145,7 +145,7 @@ int dispatch_command(const command& c, const std::string& prefix, const std::vec
 int run_subcommand(const char* parent, const std::vector<const command*>& table, const std::vector<std::string>& args,
                    std::ostream& out, std::ostream& err) {
     std::string help = "usage: gauge-host " + std::string(parent) + " COMMAND ...\n\ncommands:\n";
-    for (const command* c : table) help += std::string("  ") + c->usage + "\n";
+    for (const command* c : table) help += "  gauge-host " + std::string(parent) + " " + c->usage + "\n";
     help += "\ngauge-host " + std::string(parent) + " COMMAND --help tells more.\n";
     if (args.empty()) return err << help, 2;
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return out << help, 0;

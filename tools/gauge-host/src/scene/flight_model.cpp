@@ -3,33 +3,24 @@
 #include <cmath>
 #include <cstdio>
 
-#include "aircraft.h"
+#include "vocabulary.h"
 #include "numbers.h"
 
 namespace gauge_host {
 
 namespace {
 
-constexpr ID32 left_fuel = 304;
-constexpr ID32 right_fuel = 303;
-
+// Tokens take their names from the vocabulary; settings are named here.
 const flight_quantity table[] = {
-    {flight_quantity::reads, "autopilot", tokens::centre_lamp, 0, "0 or 1",
-     "the autopilot is engaged (the centre button)"},
-    {flight_quantity::reads, "heading-mode", tokens::left_toggle, 0, "0 or 1",
-     "heading mode is engaged (the left toggle)"},
-    {flight_quantity::reads, "heading-bug", tokens::heading_select, 0, "degrees",
-     "the heading bug the autopilot turns toward"},
-    {flight_quantity::moves, "heading", tokens::heading, 0, "degrees",
+    {flight_quantity::reads, nullptr, tokens::centre_lamp, 0, "0 or 1", "the autopilot is engaged (the centre button)"},
+    {flight_quantity::reads, nullptr, tokens::left_toggle, 0, "0 or 1", "heading mode is engaged (the left toggle)"},
+    {flight_quantity::reads, nullptr, tokens::heading_select, 0, "degrees", "the heading bug the autopilot turns toward"},
+    {flight_quantity::moves, nullptr, tokens::heading, 0, "degrees",
      "turns toward the bug while autopilot and heading mode are engaged"},
-    {flight_quantity::moves, "left-fuel", left_fuel, 310, "tank units",
-     "drains at fuel-flow; starts full (310)"},
-    {flight_quantity::moves, "right-fuel", right_fuel, 310, "tank units",
-     "drains at fuel-flow; starts full (310)"},
-    {flight_quantity::setting, "turn-rate", 0, 3, "degrees a second",
-     "the autopilot's turn: standard rate"},
-    {flight_quantity::setting, "fuel-flow", 0, 60, "tank units an hour",
-     "what each tank loses"},
+    {flight_quantity::moves, nullptr, tokens::left_fuel, 310, "tank units", "drains at fuel-flow; starts full (310)"},
+    {flight_quantity::moves, nullptr, tokens::right_fuel, 310, "tank units", "drains at fuel-flow; starts full (310)"},
+    {flight_quantity::setting, "turn-rate", 0, 3, "degrees a second", "the autopilot's turn: standard rate"},
+    {flight_quantity::setting, "fuel-flow", 0, 60, "tank units an hour", "what each tank loses"},
 };
 
 double wrap_degrees(double h) {
@@ -37,15 +28,15 @@ double wrap_degrees(double h) {
     return h < 0 ? h + 360.0 : h;
 }
 
-double& token_of(std::map<ID32, double>& t, const char* name) {
-    for (const auto& q : table)
-        if (std::string(q.name) == name) return t[q.token];
-    throw std::logic_error(std::string("no flight quantity ") + name);
-}
-
 }  // namespace
 
 std::span<const flight_quantity> flight_quantities() { return table; }
+
+const char* quantity_name(const flight_quantity& q) {
+    if (q.name) return q.name;
+    const token_word* w = token_word_of(q.token);
+    return w ? w->name : "";
+}
 
 flight_settings::flight_settings() {
     for (const auto& q : table)
@@ -76,17 +67,17 @@ std::map<ID32, double> flight_start_tokens() {
 
 void fly(std::map<ID32, double>& t, const flight_settings& settings, double seconds) {
     if (!(seconds > 0)) return;
-    if (token_of(t, "autopilot") != 0 && token_of(t, "heading-mode") != 0) {
-        double& heading = token_of(t, "heading");
-        const double bug = wrap_degrees(token_of(t, "heading-bug"));
+    if (t[tokens::centre_lamp] != 0 && t[tokens::left_toggle] != 0) {
+        double& heading = t[tokens::heading];
+        const double bug = wrap_degrees(t[tokens::heading_select]);
         const double turn = settings["turn-rate"] * seconds;
         double to_go = wrap_degrees(bug - heading);  // clockwise distance
         if (to_go > 180) to_go -= 360;               // the shorter way round
         heading = std::fabs(to_go) <= turn ? bug : wrap_degrees(heading + std::copysign(turn, to_go));
     }
     const double burnt = settings["fuel-flow"] * seconds / 3600.0;
-    for (const char* tank : {"left-fuel", "right-fuel"}) {
-        double& fuel = token_of(t, tank);
+    for (const ID32 tank : {tokens::left_fuel, tokens::right_fuel}) {
+        double& fuel = t[tank];
         fuel = std::max(0.0, fuel - burnt);
     }
 }
@@ -98,7 +89,7 @@ std::vector<std::string> flight_model_help() {
         if (q.kind == flight_quantity::setting)
             std::snprintf(line, sizeof line, "setting %-12s %g %s: %s", q.name, q.start, q.unit, q.help);
         else
-            std::snprintf(line, sizeof line, "token %-4u %-12s %s (%s): %s", unsigned(q.token), q.name,
+            std::snprintf(line, sizeof line, "token %-4u %-12s %s (%s): %s", unsigned(q.token), quantity_name(q),
                           q.kind == flight_quantity::reads ? "read" : "moved", q.unit, q.help);
         out.push_back(line);
     }

@@ -16,7 +16,7 @@ namespace gauge_host {
 
 struct flight_quantity {
     enum kind_t { reads, moves, setting } kind;
-    const char* name;   // a setting's name on the command line (--model NAME=VALUE)
+    const char* name;   // a setting's name on the command line (--model NAME=VALUE); null for a token
     ID32 token;         // 0 for a setting
     double start;       // a moved token's value when the window opens; a setting's default
     const char* unit;
@@ -25,6 +25,8 @@ struct flight_quantity {
 
 // Every token the model reads or moves, and every setting.
 std::span<const flight_quantity> flight_quantities();
+// A setting's name, or the token's from the vocabulary.
+const char* quantity_name(const flight_quantity& q);
 
 struct flight_settings {
     std::map<std::string, double> values;  // by setting name; defaults from the table

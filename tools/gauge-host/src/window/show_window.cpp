@@ -57,16 +57,26 @@ void show_window::open() {
     if (!RegisterClassA(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw host_error("cannot register the window class: " + windows_error_text());
 
-    const scene& s = panel_.shown();
-    RECT r{0, 0, std::max(1, s.width) * options_.scale + token_panel::width,
-           std::max(1, s.height) * options_.scale};
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     // The token panel's rows decide the height where they need more.
     window_ = CreateWindowExA(0, window_class, options_.title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               100, 100, nullptr, nullptr, instance, this);
     if (!window_) throw host_error("cannot open a window: " + windows_error_text());
     tokens_ = std::make_unique<token_panel>(window_, panel_);
-    r.bottom = std::max<LONG>(r.bottom, tokens_->height());
+    // The scale asked for, or less where the screen is smaller: then the
+    // window is sized to the gauges as they fit, not to the screen.
+    const scene& s = panel_.shown();
+    const int w = std::max(1, s.width), h = std::max(1, s.height);
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const int room_w = int(work.right - work.left) - int(frame.right - frame.left) - token_panel::width;
+    const int room_h = int(work.bottom - work.top) - int(frame.bottom - frame.top);
+    const double fit = std::max(0.05, std::min(double(room_w) / w, double(room_h) / h));
+    const double factor = std::min(double(options_.scale), fit);
+    RECT r{0, 0, LONG(std::ceil(w * factor - 1e-9)) + token_panel::width, LONG(std::ceil(h * factor - 1e-9))};
+    r.bottom = std::max<LONG>(r.bottom, std::min(tokens_->height(), std::max(room_h, 1)));
     AdjustWindowRectEx(&r, style, FALSE, 0);
     SetWindowPos(window_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
 
@@ -102,6 +112,9 @@ void show_window::layout() {
     tokens_->place(area_w_, 0);
     make_back_buffer(area_w_, area_h_);
     compose();
+    // The token panel moves with the window's edge: all of it is painted
+    // again, so that a smaller window leaves no gap of the old picture.
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     trace_placement();
 }
 
@@ -141,6 +154,26 @@ void show_window::run_frame(double seconds) {
     if (!changed.empty()) compose(changed);
 }
 
+void show_window::close() {
+    // The window is not taken down before the process ends: unmapping it
+    // waits on the X server's answer, seconds under Wine without a window
+    // manager, and the user asked for it to be gone now.
+    KillTimer(window_, frame_timer);
+    KillTimer(window_, watch_timer);
+    KillTimer(window_, repeat_timer);
+    KillTimer(window_, hover_timer);
+    PostQuitMessage(0);
+}
+
+bool show_window::key_message(const MSG& m) {
+    // The gauge keys act wherever the focus is inside the window; an edit
+    // box keeps digits, minus, point and Enter, none of them a gauge key.
+    if (m.message != WM_KEYDOWN || !show_key_for(unsigned(m.wParam))) return false;
+    if (m.hwnd != window_ && !IsChild(window_, m.hwnd)) return false;
+    key(unsigned(m.wParam));
+    return true;
+}
+
 void show_window::key(unsigned vk) {
     const show_key* k = show_key_for(vk);
     if (!k) return;
@@ -161,7 +194,7 @@ void show_window::key(unsigned vk) {
         panel_.trace().line("step");
         run_frame(1.0 / options_.rate);
         break;
-    case show_action::close: DestroyWindow(window_); break;
+    case show_action::close: close(); break;
     }
 }
 
@@ -268,13 +301,8 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_COMMAND:
         if (tokens_ && tokens_->on_command(wparam, lparam)) return 0;
         break;
-    case WM_DESTROY:
-        KillTimer(window_, frame_timer);
-        KillTimer(window_, watch_timer);
-        KillTimer(window_, repeat_timer);
-        KillTimer(window_, hover_timer);
-        PostQuitMessage(0);
-        return 0;
+    case WM_CLOSE: close(); return 0;
+    case WM_DESTROY: close(); return 0;
     }
     return DefWindowProcA(window_, message, wparam, lparam);
 }
@@ -284,6 +312,7 @@ void run_show_window(live_panel& panel, const show_window_options& options) {
     w.open();
     MSG m;
     while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        if (w.key_message(m)) continue;
         TranslateMessage(&m);
         DispatchMessageA(&m);
     }

@@ -35,6 +35,9 @@ public:
     }
 
     void open();
+    // A key for the window's own keys, wherever the focus is: true when
+    // taken.
+    bool key_message(const MSG& m);
     LRESULT handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
@@ -59,6 +62,7 @@ private:
     void release(POINT p, mouse_button b);
     void schedule_repeat();
     void key(unsigned vk);
+    void close();
     void screenshot();
     unsigned long now() const { return GetTickCount(); }
 

@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "aircraft.h"
-#include "flight_model.h"
+#include "vocabulary.h"
 #include "numbers.h"
 
 namespace gauge_host {
@@ -17,18 +16,6 @@ namespace {
 constexpr int row_height = 50;
 constexpr int slider_steps = 1000;
 constexpr UINT set_from_edit_message = WM_APP + 1;
-
-// Tokens of the autopilot panel that the flight model does not name.
-struct known_token {
-    ID32 token;
-    const char* name;
-    double low, high;
-};
-const known_token vocabulary[] = {
-    {tokens::right_toggle, "right-toggle", 0, 1},
-    {tokens::altitude_select, "altitude-select", 0, altitude_select_max},
-    {tokens::apr, "approach", 0, 1},
-};
 
 std::string value_text(double v) {
     char buf[40];
@@ -49,11 +36,7 @@ token_description describe_token(ID32 token, const scene& s) {
         d.high = ranged ? std::max(d.high, hi) : hi;
         ranged = true;
     };
-    for (const auto& q : flight_quantities())
-        if (q.token == token) d.name = q.name;
-    for (const auto& k : vocabulary)
-        if (k.token == token) d.name = k.name, widen(k.low, k.high);
-    if (token == tokens::heading || token == tokens::heading_select) widen(0, 359);
+    if (const token_word* w = token_word_of(token)) d.name = w->name, widen(w->low, w->high);
     for (const auto& g : s.gauges) {
         if (!g.host) continue;
         for (const auto& e : g.host->elements()) {
@@ -166,8 +149,6 @@ void token_panel::set_from_edit(row& r) {
 LRESULT CALLBACK token_panel::edit_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_USERDATA));
     if (message == WM_CHAR && (wparam == '\r' || wparam == '\n')) return 0;  // no beep
-    // Esc closes the window from anywhere in it.
-    if (message == WM_KEYDOWN && wparam == VK_ESCAPE) return SendMessageA(GetParent(w), message, wparam, lparam);
     if (message == WM_KEYDOWN && wparam == VK_RETURN) {
         // Reported to the parent as a command of the edit's own.
         SendMessageA(GetParent(w), WM_COMMAND,
