@@ -138,4 +138,60 @@ TEST(panel_command, a_click_at_window_pixels_reaches_the_right_gauge_at_the_righ
     EXPECT_EQ(r.out.find("4: event 589827 (0x90003) value 720911 from Big.gau"), std::string::npos);
 }
 
+// One runner for both commands: a script on a module and on a panel
+// holding that module alone at its own size prints the same lines, texts
+// and tooltips escaped alike.
+TEST(panel_command, run_and_panel_run_of_one_gauge_at_its_own_size_print_the_same) {
+    const struct {
+        const char* name;
+        std::string module;
+        std::string script;
+    } rows[] = {
+        {"the autopilot", dist_path("Aquilo.gau"),
+         "set 107 5\nclick 75 157\nhold 42 155 3\nframe\nhover 74 116\nhover 30 41\ntoken 107\ntoken 112\n"
+         "texts\nclick 130 155\nclick 500 500\nrender one.png 2\ntexts\n"},
+        {"control characters in texts and tooltips", fixture_path("fixture_control_text"),
+         "set 4 7\nclick 20 15\nhover 5 5\nframe\ntexts\ntoken 4\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        temp_dir dir("one_gauge");
+        dir.copy(row.module, "Only.gau");
+        dir.put("panel.cfg", "[Window00]\ngauge00=Only, 0, 0\n");
+        const std::string script = dir.put("script.txt", row.script);
+        const program_result alone = run_program("run " + in_quotes(dir.path + "\\Only.gau") + " script.txt", {}, dir.path);
+        const program_result panel = run_program("panel run panel.cfg script.txt", {}, dir.path);
+        EXPECT_EQ(alone.status, 0u) << alone.err;
+        EXPECT_EQ(panel.status, 0u) << panel.err;
+        EXPECT_NE(alone.out.find(" event "), std::string::npos) << alone.out;
+        EXPECT_NE(alone.out.find(" text \""), std::string::npos) << alone.out;
+        EXPECT_EQ(alone.out, panel.out);
+        for (const auto* out : {&alone.out, &panel.out})
+            EXPECT_EQ(out->find('\x1b'), std::string::npos) << "a raw escape reached the terminal:\n" << *out;
+    }
+}
+
+// A gauge placed twice shares its one loaded module: a click is one call
+// and one event, however many lines place the module, and every line
+// shows the token it flipped.
+TEST(panel_command, a_module_on_two_lines_is_updated_and_answered_once) {
+    temp_dir dir("twice");
+    dir.copy(dist_path("Aquilo.gau"), "Aquilo.gau");
+    dir.put("panel.cfg", "[Window00]\ngauge00=Aquilo!Aquilo, 0, 0\ngauge01=Aquilo!Aquilo, 200, 0\n");
+    dir.put("script.txt", "click 75 157\nframe\ntoken 112\nclick 330 155\nframe\ntoken 109\nframe 3\ntoken 112\n");
+    const program_result r = run_program("panel run panel.cfg script.txt", {}, dir.path);
+    EXPECT_EQ(r.status, 0u) << r.err;
+    expect_in(r.out, {
+        "1: click (75, 157) left: gauge00=Aquilo!Aquilo at gauge pixel (75, 157), mouse record 8, 1 call",
+        "1: event 65724 (0x100BC) value 0 from Aquilo.gau",
+        "3: token 112 = 1",
+        "4: click (330, 155) left: gauge01=Aquilo!Aquilo at gauge pixel (130, 155), mouse record 6, 1 call",
+        "6: token 109 = 100",
+        "8: token 112 = 1",
+    });
+    std::size_t events = 0;
+    for (std::size_t at = r.out.find(" event "); at != std::string::npos; at = r.out.find(" event ", at + 1)) ++events;
+    EXPECT_EQ(events, 2u) << r.out;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 set -uo pipefail
 
 exe=$1 dist=$2 shared_prefix=$3 work=$4
+root_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 failures=0
 fail() {
@@ -54,7 +55,7 @@ trap cleanup EXIT
 # An X server on the first free display from :90.
 for n in $(seq 90 140); do
   [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-  Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb :$n -screen 0 2048x1280x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 50); do
     [ -e /tmp/.X11-unix/X$n ] && break
@@ -382,6 +383,13 @@ if start_window trace_tank.txt tank.gau --no-aircraft; then
   xdotool type 155
   xdotool key Return
   wait_for "$since" 'token 304 = 155 \(edit\)' 5 >/dev/null || fail "the edit box did not set 304: $(lines_since "$since")"
+  # The gauge keys act with the edit box still holding the focus.
+  keys_since=$(mark)
+  press_key p
+  if wait_for "$keys_since" ' pause on$' 5 >/dev/null; then pass "P pauses with the focus in an edit box"
+  else fail "P did nothing with the focus in an edit box: $(lines_since "$keys_since")"; fi
+  press_key p
+  wait_for "$keys_since" ' pause off$' 5 >/dev/null || fail "the second P did not go on"
   move_away
   wait_drawn "$since"
   screenshot tank_155.png
@@ -406,6 +414,47 @@ if start_window trace_tank.txt tank.gau --no-aircraft; then
   kill -0 "$window_pid" 2>/dev/null || fail "the window died on reload"
   close_window
 fi
+
+# ---- a panel: one module on two lines, and the S key as panel render ----------------
+
+mkdir -p twice
+printf '[Window00]\ngauge00=Aquilo!Aquilo, 0, 0\ngauge01=Aquilo!Aquilo, 200, 0\n' >twice/panel.cfg
+if start_window trace_twice.txt twice/panel.cfg --gauges "$dist" --no-aircraft; then
+  second=$(wait_for 0 '^[0-9]+ gauge 2 .* screen ' 5)
+  second_x=$(sed -E 's/.* screen ([0-9-]+),.*/\1/' <<<"$second")
+  for target in "1 $(at_gauge 75 157)" "2 $((second_x + 75 * gauge_scale)) $((gauge_y + 157 * gauge_scale))"; do
+    read -r line x y <<<"$target"
+    since=$(mark)
+    xdotool mousemove --sync "$x" "$y" click 1
+    wait_for "$since" "release left gauge $line" 5 >/dev/null || fail "no release traced on line $line"
+    sleep 0.2
+    n=$(lines_since "$since" | grep -c ' event ')
+    if [ "$n" = 1 ]; then pass "a click on APR of line $line raises one event"
+    else fail "a click on APR of line $line raised $n events: $(lines_since "$since" | grep ' event ')"; fi
+  done
+  close_window
+fi
+
+example=$root_dir/examples/panel/panel.cfg
+sets=(--set 107=90 --set 109=12300 --set 103=1 --set 304=155 --set 303=40)
+for scale in 1 2; do
+  if start_window "trace_example_$scale.txt" "$example" --gauges "$dist" --scale "$scale" --no-aircraft "${sets[@]}"; then
+    [ "$gauge_scale" = "$scale" ] || fail "the example panel shown at scale $gauge_scale, asked for $scale"
+    since=$(mark)
+    press_key s
+    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+      file=${saved##* }
+      wine "$exe" panel render "$example" --gauges "$dist" --window 0 --scale "$scale" "${sets[@]}" \
+        -o "panel_$scale.png" >/dev/null 2>render.err || fail "panel render: $(cat render.err)"
+      n=$(compare -metric AE "$file" "panel_$scale.png" null: 2>&1 | sed -E 's/[^0-9].*//')
+      if [ "$n" = 0 ]; then pass "the S key saves what panel render writes at scale $scale"
+      else fail "the S key's picture at scale $scale: $n pixels differ from panel render ($work/$file)"; fi
+    else
+      fail "the S key saved no screenshot of the example panel"
+    fi
+    close_window
+  fi
+done
 
 # ---- pause and step ------------------------------------------------------------------
 
