@@ -19,10 +19,7 @@ std::string help() {
         "(- reads standard input), one a line, printing what happens, each line\n"
         "led by its script line number, as `run` does:\n\n";
     s += script_help();
-    s += "\nBetween frames a simulated aircraft answers, whichever gauge raised them:\n";
-    for (const auto& v : aircraft_vocabulary()) s += "  " + v + "\n";
-    s += "Every token starts at 0.\n";
-    return s + panel_lookup_help();
+    return s + "\n" + aircraft_help() + panel_lookup_help();
 }
 
 int run(const command_options& o, std::ostream& out, std::ostream& err) {

@@ -18,10 +18,7 @@ std::string help() {
         "happens, each line led by its script line number:\n"
         "\n";
     s += script_help();
-    s += "\nBetween frames a simulated aircraft answers these events:\n";
-    for (const auto& v : aircraft_vocabulary()) s += "  " + v + "\n";
-    s += "Every token starts at 0.\n";
-    return s;
+    return s + "\n" + aircraft_help();
 }
 
 int run(const command_options& o, std::ostream& out, std::ostream&) {

@@ -49,4 +49,10 @@ std::vector<std::string> aircraft_vocabulary() {
     return lines;
 }
 
+std::string aircraft_help() {
+    std::string s = "Between frames a simulated aircraft answers these events, whichever gauge\nraised them:\n";
+    for (const auto& v : aircraft_vocabulary()) s += "  " + v + "\n";
+    return s + "Every token starts at 0.\n";
+}
+
 }  // namespace gauge_host

@@ -16,5 +16,7 @@ bool answer_event(ID32 event, std::map<ID32, double>& tokens);
 
 // One line per event the aircraft knows, for --help.
 std::vector<std::string> aircraft_vocabulary();
+// The paragraph of a script command's help on the aircraft.
+std::string aircraft_help();
 
 }  // namespace gauge_host

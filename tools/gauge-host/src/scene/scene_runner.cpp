@@ -115,31 +115,26 @@ bool scene_runner::frame(double seconds) {
     return changed;
 }
 
-module_host::mouse_result scene_runner::press(int gauge, PIXPOINT p, mouse_button b) {
+module_host::mouse_result scene_runner::mouse(int gauge, PIXPOINT p, mouse_button b,
+                                              module_host::mouse_result (module_host::*action)(PIXPOINT, mouse_button)) {
     module_state* m = module_of(gauge);
     if (!m) return {};
     share_tokens(*m->host);
-    const auto r = m->host->press(p, b);
+    const auto r = (m->host->*action)(p, b);
     collect(*m, gauge);
     return r;
+}
+
+module_host::mouse_result scene_runner::press(int gauge, PIXPOINT p, mouse_button b) {
+    return mouse(gauge, p, b, &module_host::press);
 }
 
 module_host::mouse_result scene_runner::repeat(int gauge, PIXPOINT p, mouse_button b) {
-    module_state* m = module_of(gauge);
-    if (!m) return {};
-    share_tokens(*m->host);
-    const auto r = m->host->repeat(p, b);
-    collect(*m, gauge);
-    return r;
+    return mouse(gauge, p, b, &module_host::repeat);
 }
 
 module_host::mouse_result scene_runner::release(int gauge, PIXPOINT p, mouse_button b) {
-    module_state* m = module_of(gauge);
-    if (!m) return {};
-    share_tokens(*m->host);
-    const auto r = m->host->release(p, b);
-    collect(*m, gauge);
-    return r;
+    return mouse(gauge, p, b, &module_host::release);
 }
 
 module_host::hover_result scene_runner::hover(int gauge, PIXPOINT p) {
