@@ -129,6 +129,46 @@ TEST(messages, script_lines_are_echoed_escaped_and_cut) {
     }
 }
 
+// What reaches the terminal and what the host refuses to read or write:
+// lines end in LF under Wine, devices are named as devices, a picture is
+// a PNG by name too, and a file that is not a panel is one line.
+TEST(messages, the_terminal_gets_plain_lines_and_files_are_what_they_say) {
+    temp_folder t;
+    const std::string aquilo = quoted(dist_path("Aquilo.gau"));
+    const std::string bitmap = quoted(std::string(GAUGE_HOST_EXAMPLE_DIR) + "/panel.bmp");
+    const struct {
+        const char* name;
+        std::string args, input;
+        DWORD status;
+        bool on_err;
+        std::string text;
+    } cases[] = {
+        {"lines end in LF", "run " + aquilo + " -", "texts\n", 0, false, "1: element #6 text \"00000\"\n"},
+        {"a device as the script", "run " + aquilo + " nul.txt", "", 1, true,
+         "nul.txt: names the device NUL, not a file"},
+        {"a device as the picture", "render " + aquilo + " -o " + quoted(t.path + "/con.png"), "", 1, true,
+         "con.png: names the device CON"},
+        {"a picture that is not a .png", "render " + aquilo + " -o picture.jpg", "", 2, true,
+         "-o picture.jpg: the picture is a PNG; name it FILE.png"},
+        {"a bitmap for the panel file: listed", "panel list " + bitmap, "", 1, true,
+         "panel.bmp: has no [WindowNN] or [VcockpitNN] section\n"},
+        {"a bitmap for the panel file: drawn", "panel render " + bitmap + " -o " + quoted(t.path + "/p.png"), "", 1,
+         true, "panel.bmp: has no [WindowNN] or [VcockpitNN] section\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const program_result r = run_program(c.args, c.input);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string& text = c.on_err ? r.err : r.out;
+        EXPECT_NE(text.find(c.text), std::string::npos) << text.substr(0, 500);
+        for (const std::string* s : {&r.out, &r.err}) {
+            EXPECT_EQ(s->find('\r'), std::string::npos) << "a CR in: " << s->substr(0, 300);
+            EXPECT_EQ(s->find('\x07'), std::string::npos) << "a raw BEL in: " << s->substr(0, 300);
+        }
+        EXPECT_LT(r.err.size(), 400u) << "one short line: " << r.err.substr(0, 500);
+    }
+}
+
 TEST(messages, printable_escapes_control_characters_and_cuts_long_text) {
     const struct {
         std::string in, out;

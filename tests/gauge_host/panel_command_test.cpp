@@ -50,8 +50,9 @@ TEST(panel_command, list_shows_every_window_and_gauge_found_or_missing_with_why)
     EXPECT_EQ(r.status, 0u) << "missing gauges are normal: " << r.err;
     expect_in(r.out, {
         "[Window00] line 8: title \"Main Panel\", 800 x 450, background panel.bmp, visible at start, ident MAIN_PANEL",
-        "line 17: gauge00 Aquilo!Aquilo, box 70, 150, 146 x 179: found ",
-        "\\dist\\Aquilo.gau",
+        // The module named as the user named its folder, never as Z:\ or
+        // another form of their path.
+        "line 17: gauge00 Aquilo!Aquilo, box 70, 150, 146 x 179: found " + dist + "/Aquilo.gau\n",
         "line 18: gauge01 Cisterna_L!Cisterna_L, box 270, 160, 150 x 150: found ",
         "line 21: gauge03 Orologio!Orologio, box 630, 175, 120 x 120: missing: no module Orologio.gau or "
         "Orologio.dll beside the panel or in a --gauges folder",

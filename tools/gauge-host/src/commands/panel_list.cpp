@@ -29,6 +29,9 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
     if (o.positional.size() != 1) throw usage_error("expected PANEL.cfg");
     std::vector<std::string> warnings;
     const panel_cfg cfg = read_panel_cfg(o.positional[0], warnings);
+    // Not a panel file (a bitmap given by a slip, say): one line, not a
+    // warning for every line of it.
+    if (cfg.windows.empty()) throw host_error(printable(cfg.path) + ": has no [WindowNN] or [VcockpitNN] section");
     panel_modules modules(cfg.path, {o.gauge_dirs});
     out << printable(cfg.path) << ": " << cfg.windows.size() << " window" << (cfg.windows.size() == 1 ? "" : "s")
         << "\n";

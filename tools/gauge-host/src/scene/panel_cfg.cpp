@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "errors.h"
+#include "file_access.h"
 
 namespace gauge_host {
 
@@ -268,12 +269,9 @@ panel_cfg parse_panel_cfg(const std::string& text, const std::string& path, std:
 }
 
 panel_cfg read_panel_cfg(const std::string& path, std::vector<std::string>& warnings) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw host_error(path + ": cannot be read");
-    std::ostringstream all;
-    all << in.rdbuf();
-    if (in.bad()) throw host_error(path + ": cannot be read");
-    return parse_panel_cfg(all.str(), path, warnings);
+    // Far more than any panel.cfg: a file this large is not one.
+    constexpr std::size_t max_panel_bytes = 16 << 20;
+    return parse_panel_cfg(read_whole_file(path, max_panel_bytes), path, warnings);
 }
 
 }  // namespace gauge_host

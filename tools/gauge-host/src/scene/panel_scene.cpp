@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "dib.h"
+#include "display.h"
 #include "errors.h"
+#include "file_access.h"
 
 namespace gauge_host {
 
@@ -22,16 +24,12 @@ bool ends_with_ci(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && lower(s.substr(s.size() - end.size())) == end;
 }
 
-std::string full_path(const std::string& path) {
-    char buf[MAX_PATH * 4];
-    const DWORD n = GetFullPathNameA(path.c_str(), sizeof buf, buf, nullptr);
-    return n && n < sizeof buf ? std::string(buf) : path;
-}
-
+// The folder of a file as the user named it, so that what is found there
+// is named the way they would name it.
 std::string folder_of(const std::string& file) {
-    const std::string full = full_path(file);
-    const std::size_t cut = full.find_last_of("\\/");
-    return cut == std::string::npos ? "." : full.substr(0, cut);
+    const std::size_t cut = file.find_last_of("\\/");
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? file.substr(0, 1) : file.substr(0, cut);
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -45,6 +43,8 @@ std::string joined(const std::vector<std::string>& names) {
 std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative) {
     std::string at = dir;
     while (!at.empty() && (at.back() == '\\' || at.back() == '/')) at.pop_back();
+    // Named as the user writes paths: their separator where they use one.
+    const std::string sep = dir.find('/') != std::string::npos && dir.find('\\') == std::string::npos ? "/" : "\\";
     std::size_t start = 0;
     bool last_is_file = false;
     while (start <= relative.size()) {
@@ -53,28 +53,28 @@ std::optional<std::string> find_file_in(const std::string& dir, const std::strin
         start = end + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            at += "\\..";
+            at += sep + "..";
             continue;
         }
         // A name, never a pattern.
         if (part.find_first_of("*?") != std::string::npos) return std::nullopt;
-        WIN32_FIND_DATAA found;
-        HANDLE h = FindFirstFileA((at + "\\" + part).c_str(), &found);
+        WIN32_FIND_DATAW found;
+        HANDLE h = FindFirstFileW(full_path(at + "\\" + part).c_str(), &found);
         if (h == INVALID_HANDLE_VALUE) return std::nullopt;
         FindClose(h);
-        at += "\\" + std::string(found.cFileName);
+        at += sep + narrow(found.cFileName);
         last_is_file = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     }
     if (!last_is_file) return std::nullopt;
-    return full_path(at);
+    return at;
 }
 
 image read_bitmap_file(const std::string& path) {
     // Windows reads every BMP variant (palettes, 16 bits, RLE, top-down)
     // into a DIB section; the picture is then taken from it in 32 bits.
     HBITMAP bmp = static_cast<HBITMAP>(
-        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
-    if (!bmp) throw host_error(path + ": cannot be read as a bitmap");
+        LoadImageW(nullptr, full_path(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    if (!bmp) throw host_error(printable(path) + ": cannot be read as a bitmap");
     BITMAP info{};
     GetObjectA(bmp, sizeof info, &info);
     const int w = info.bmWidth, h = std::abs(info.bmHeight);
@@ -131,7 +131,8 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
     // The module's first gauge is loaded to learn what it holds; any other
     // gauge it holds gets a host of its own on the same loaded module.
     auto load = [&](std::size_t gauge) -> loaded& {
-        auto [it, fresh] = modules_.try_emplace(lower(out.file) + "!" + std::to_string(gauge));
+        // One load per file, however its folder was named.
+        auto [it, fresh] = modules_.try_emplace(lower(narrow(full_path(out.file))) + "!" + std::to_string(gauge));
         if (fresh) {
             try {
                 it->second.host = std::make_shared<module_host>(out.file, load_options{.gauge = gauge, .private_copy = private_copy_});

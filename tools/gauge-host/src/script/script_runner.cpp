@@ -94,6 +94,10 @@ void run_script(scene_runner& r, const std::vector<script_command>& commands, co
     s.report_events(0);
     const scene& sc = r.shown();
     for (const auto& c : commands) {
+        // What is printed so far reaches the user before any call into a
+        // module, which may end the process.
+        if (c.kind != script_command::set && c.kind != script_command::token && c.kind != script_command::texts)
+            out.flush();
         switch (c.kind) {
         case script_command::set: r.set_token(c.token_id, c.value); break;
         case script_command::click: {

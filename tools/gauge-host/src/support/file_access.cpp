@@ -83,7 +83,31 @@ std::string windows_message(DWORD code, const std::string& file) {
                      : s + " (Windows error " + std::to_string(code) + ")";
 }
 
+void refuse_device(const std::string& path) {
+    const std::size_t slash = path.find_last_of("\\/:");
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const bool numbered = name.size() == 4 && (name.rfind("COM", 0) == 0 || name.rfind("LPT", 0) == 0) &&
+                          name[3] >= '1' && name[3] <= '9';
+    if (name == "NUL" || name == "CON" || name == "AUX" || name == "PRN" || numbered)
+        throw host_error(printable(path) + ": names the device " + name +
+                         ", not a file (Windows takes that name for a device in any folder, with any extension)");
+}
+
+bool file_exists(const std::string& path) {
+    const DWORD a = GetFileAttributesW(full_path(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::FILE* open_file(const std::string& path, const char* mode) {
+    refuse_device(path);
+    return _wfopen(full_path(path).c_str(), widen(mode).c_str());
+}
+
 std::string read_whole_file(const std::string& path, std::size_t max_bytes) {
+    refuse_device(path);
     HANDLE f = CreateFileW(full_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE) throw host_error(printable(path) + ": cannot be read");
@@ -104,6 +128,7 @@ std::string read_whole_file(const std::string& path, std::size_t max_bytes) {
 
 void write_file_replacing(const std::string& path, const std::vector<unsigned char>& bytes) {
     if (path.empty()) throw host_error("no output file named");
+    refuse_device(path);
     const std::wstring target = full_path(path);
     const std::wstring temp = target + L".part" + std::to_wstring(GetCurrentProcessId());
     HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

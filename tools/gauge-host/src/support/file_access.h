@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,19 @@ std::wstring library_path(const std::string& path);
 // A Windows error as one line: its text with every %1 replaced by file,
 // other inserts removed, and the code.
 std::string windows_message(DWORD code, const std::string& file = {});
+
+// Refuses, with a host_error naming it, a path whose last part Windows
+// takes for a device whatever its folder or extension (NUL, CON, AUX,
+// PRN, COM1 to COM9, LPT1 to LPT9): reading one gives nothing, writing
+// one loses everything, and neither says so.
+void refuse_device(const std::string& path);
+
+// Whether a file (not a folder) is there.
+bool file_exists(const std::string& path);
+
+// A C stream on the file by the user's own name; null where it cannot be
+// opened. Devices are refused.
+std::FILE* open_file(const std::string& path, const char* mode);
 
 // The whole file, or a host_error "PATH: ..." naming why not; refused
 // when larger than max_bytes.

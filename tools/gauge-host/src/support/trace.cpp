@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include "display.h"
 #include "errors.h"
+#include "file_access.h"
 
 namespace gauge_host {
 
-trace_log::trace_log(const std::string& path) : file_(std::fopen(path.c_str(), "wb")) {
-    if (!file_) throw host_error(path + ": cannot be written");
+trace_log::trace_log(const std::string& path) : file_(open_file(path, "wb")) {
+    if (!file_) throw host_error(printable(path) + ": cannot be written");
     started_ = GetTickCount();
 }
 

@@ -6,6 +6,7 @@
 
 #include "dib.h"
 #include "errors.h"
+#include "file_access.h"
 #include "png.h"
 #include "show_window_class.h"
 
@@ -119,7 +120,7 @@ void show_window::screenshot() {
     for (int n = 1; n < 100000; ++n) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "show-%03d.png", n);
-        if (GetFileAttributesA(buf) == INVALID_FILE_ATTRIBUTES) {
+        if (GetFileAttributesW(full_path(buf).c_str()) == INVALID_FILE_ATTRIBUTES) {
             name = buf;
             break;
         }
