@@ -114,6 +114,7 @@ TEST(messages, script_lines_are_echoed_escaped_and_cut) {
         {"control characters", "fly \x1B[31mred\x07\n", 1, ":1: unknown command 'fly': fly \\x1B[31mred\\x07"},
         {"a line too long", "# " + std::string(5000, 'x') + "\n", 1, ":1: a line of 5002 bytes, more than 1000: # xxx"},
         {"too many lines", std::string(100001 * 2, '\n'), 1, ": more than 100000 lines"},
+        {"a quote without its end", "render \"a b.png\n", 1, ":1: a double quote without its end: render \"a b.png"},
         {"too large", std::string((1 << 20) + 10, '#'), 1, ": 1048586 bytes, more than this host reads (1048576)"},
     };
     int n = 0;
@@ -144,6 +145,8 @@ TEST(messages, the_terminal_gets_plain_lines_and_files_are_what_they_say) {
         std::string text;
     } cases[] = {
         {"lines end in LF", "run " + aquilo + " -", "texts\n", 0, false, "1: element #6 text \"00000\"\n"},
+        {"a file name with spaces in quotes", "run " + aquilo + " -", "render \"" + t.path + "/a b #1.png\" 2\n", 0,
+         false, "/a b #1.png (292 x 358)\n"},
         {"a device as the script", "run " + aquilo + " nul.txt", "", 1, true,
          "nul.txt: names the device NUL, not a file"},
         {"a device as the picture", "render " + aquilo + " -o " + quoted(t.path + "/con.png"), "", 1, true,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <optional>
 #include <cmath>
 #include <iomanip>
 #include <ostream>
@@ -53,6 +54,33 @@ std::vector<std::string> words_of(const std::string& s) {
     return w;
 }
 
+// A script line's words up to its comment. A word may stand in double
+// quotes, as a file name with spaces does ("C:\My panels\a.png"): it
+// runs to the next quote, backslashes and # included. Null where a quote
+// has no end.
+std::optional<std::vector<std::string>> line_words(const std::string& line) {
+    std::vector<std::string> w;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (c == '#') {
+            break;
+        } else if (c == '"') {
+            const std::size_t end = line.find('"', i + 1);
+            if (end == std::string::npos) return std::nullopt;
+            w.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            const std::size_t end = std::min(line.find_first_of(" \t#", i), line.size());
+            w.push_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return w;
+}
+
 std::string button_names() {
     std::string s;
     for (std::size_t i = 0; i < std::size(buttons); ++i)
@@ -73,7 +101,8 @@ std::string script_help() {
             help.insert(nl + 1, std::string(24, ' '));
         s += head + help + "\n";
     }
-    return s + "  BUTTON is " + button_names() + ". # starts a comment.\n"
+    return s + "  BUTTON is " + button_names() + ". # starts a comment. A FILE holding spaces\n"
+               "  stands in double quotes.\n"
                "  A window of one module is its gauge at its own size: its window pixels are\n"
                "  its gauge pixels. A click or hold goes to the gauge drawn last under the\n"
                "  point, at the gauge pixel the point maps to; tokens are the window's,\n"
@@ -98,17 +127,18 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
         if (line.size() > max_script_line)
             throw host_error(name + ":" + std::to_string(number) + ": a line of " + std::to_string(line.size()) +
                              " bytes, more than " + std::to_string(max_script_line) + ": " + printable(line));
-        if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::vector<std::string> w = words_of(line);
+        auto fail = [&](const std::string& why) -> void {
+            throw host_error(name + ":" + std::to_string(number) + ": " + printable(why) + ": " + printable(line));
+        };
+        const auto words = line_words(line);
+        if (!words) fail("a double quote without its end");
+        std::vector<std::string> w = *words;
         if (w.empty()) continue;
         // "set 107=5" reads as "set 107 5".
         if (w[0] == "set" && w.size() == 2 && w[1].find('=') != std::string::npos) {
             const auto eq = w[1].find('=');
             w = {"set", w[1].substr(0, eq), w[1].substr(eq + 1)};
         }
-        auto fail = [&](const std::string& why) -> void {
-            throw host_error(name + ":" + std::to_string(number) + ": " + printable(why) + ": " + printable(line));
-        };
         script_command c;
         c.line = number;
         const std::string& name = w[0];
