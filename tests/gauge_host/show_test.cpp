@@ -124,6 +124,28 @@ TEST(session_record, writes_a_script_that_run_accepts_with_sets_only_where_token
     EXPECT_NO_THROW(parse_script(text, "session.txt"));
 }
 
+// A window that ends by a failure still leaves every step up to it, and a
+// new session takes the old recording's place only once it has a step.
+TEST(session_record, keeps_the_last_recording_until_replaced_and_saves_every_step) {
+    temp_file file("kept.txt");
+    const auto text = [&] {
+        std::ifstream in(file.path, std::ios::binary);
+        std::stringstream all;
+        all << in.rdbuf();
+        return all.str();
+    };
+    { std::ofstream(file.path, std::ios::binary) << "the last session\n"; }
+    session_recorder r(file.path, "Aquilo.gau", true);
+    r.sync({{heading, 5}});
+    EXPECT_EQ(text(), "the last session\n");
+    r.click({75, 157}, mouse_button::left);
+    const std::string after_click = text();
+    EXPECT_NE(after_click.find("set 81 5\nclick 75 157\ntexts\n"), std::string::npos) << after_click;
+    EXPECT_NO_THROW(parse_script(after_click, "kept.txt"));
+    r.hold({42, 155}, 3, 5, mouse_button::left);
+    EXPECT_NE(text().find("hold 42 155 3\ntexts\n"), std::string::npos) << text();
+}
+
 // ---- the live panel on the real modules ------------------------------------------------
 
 class live_panel_test : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "aircraft.h"
 #include "errors.h"
+#include "file_access.h"
 
 namespace gauge_host {
 
@@ -66,6 +67,7 @@ void session_recorder::sync(const std::map<ID32, double>& live) {
 void session_recorder::click(PIXPOINT p, mouse_button b) {
     flush_frames();
     lines_.push_back("click " + std::to_string(p.x) + " " + std::to_string(p.y) + button_word(b));
+    save();
 }
 
 void session_recorder::hold(PIXPOINT p, long calls, long frames, mouse_button b) {
@@ -75,24 +77,24 @@ void session_recorder::hold(PIXPOINT p, long calls, long frames, mouse_button b)
     // The replay runs a frame after the press and after each repeat.
     replay_frame();
     frames_ = std::max(0L, frames - calls);
+    save();
+}
+
+void session_recorder::save() const {
+    // As the session goes, so that a window that ends by a failure leaves
+    // every step up to it; each time whole, through a file that replaces
+    // the last one only once it is written.
+    std::string text;
+    for (const auto& l : lines_) text += l + "\n";
+    text += "texts\n";
+    write_file_replacing(path_, {text.begin(), text.end()});
 }
 
 void session_recorder::finish(const std::map<ID32, double>& live) {
     sync(live);
     ++frames_;
     flush_frames();
-    lines_.push_back("texts");
-    const std::string partial = path_ + ".partial";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        for (const auto& l : lines_) out << l << "\n";
-        if (!out.flush()) throw host_error(path_ + ": cannot be written");
-    }
-    std::remove(path_.c_str());
-    if (std::rename(partial.c_str(), path_.c_str()) != 0) {
-        std::remove(partial.c_str());
-        throw host_error(path_ + ": cannot be written");
-    }
+    save();
 }
 
 }  // namespace gauge_host

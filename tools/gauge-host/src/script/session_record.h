@@ -31,6 +31,9 @@ public:
     // Writes the file: the last tokens, a frame and `texts`. Throws
     // host_error naming the file when it cannot be written.
     void finish(const std::map<ID32, double>& live);
+    // Writes the session so far, ended by `texts`; every click and hold
+    // does. Throws as finish does.
+    void save() const;
 
     const std::vector<std::string>& lines() const { return lines_; }
 

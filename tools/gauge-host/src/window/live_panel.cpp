@@ -320,25 +320,33 @@ void live_panel::reload(watched& w) {
 void live_panel::close() {
     if (closed_) return;
     closed_ = true;
-    // A last frame, so that what was raised last is answered and shown.
-    frame(0);
-    std::vector<const module_host*> told;
-    for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
-        const auto& host = scene_.gauges[i].host;
-        if (!host || std::find(told.begin(), told.end(), host.get()) != told.end()) continue;
-        told.push_back(host.get());
-        for (const auto& e : host->elements())
-            if (e.record.header.element_type == ELEMENT_TYPE_STRING)
-                trace_.line("text gauge " + std::to_string(i + 1) + " element #" + std::to_string(e.number) + " " +
-                            quoted(e.text));
+    // Whatever fails on the way, the modules are unloaded (their private
+    // copies removed with them) and the first failure is told.
+    std::exception_ptr failure;
+    try {
+        // A last frame, so that what was raised last is answered and shown.
+        frame(0);
+        std::vector<const module_host*> told;
+        for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
+            const auto& host = scene_.gauges[i].host;
+            if (!host || std::find(told.begin(), told.end(), host.get()) != told.end()) continue;
+            told.push_back(host.get());
+            for (const auto& e : host->elements())
+                if (e.record.header.element_type == ELEMENT_TYPE_STRING)
+                    trace_.line("text gauge " + std::to_string(i + 1) + " element #" + std::to_string(e.number) +
+                                " " + quoted(e.text));
+        }
+        if (recorder_) recorder_->finish(recorded_tokens());
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (recorder_) recorder_->finish(recorded_tokens());
     for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
         if (!scene_.gauges[i].host) continue;
         scene_.gauges[i].host.reset();
         trace_.line("unload gauge " + std::to_string(i + 1));
     }
     runner_.modules_replaced();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace gauge_host

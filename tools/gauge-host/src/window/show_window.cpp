@@ -26,7 +26,16 @@ LRESULT CALLBACK window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
         SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<show_window*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    return self ? self->handle(w, message, wparam, lparam) : DefWindowProcA(w, message, wparam, lparam);
+    if (!self) return DefWindowProcA(w, message, wparam, lparam);
+    // Nothing may leave through Windows' own frames: a failure while a
+    // message is handled ends the message loop and is told, once, by
+    // whoever ran the window.
+    try {
+        return self->handle(w, message, wparam, lparam);
+    } catch (...) {
+        self->fail(std::current_exception());
+        return 0;
+    }
 }
 
 
@@ -163,6 +172,11 @@ void show_window::close() {
     KillTimer(window_, repeat_timer);
     KillTimer(window_, hover_timer);
     PostQuitMessage(0);
+}
+
+void show_window::fail(std::exception_ptr e) {
+    if (!failure_) failure_ = e;
+    close();
 }
 
 bool show_window::key_message(const MSG& m) {
@@ -309,12 +323,28 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
 
 void run_show_window(live_panel& panel, const show_window_options& options) {
     show_window w(panel, options);
-    w.open();
-    MSG m;
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-        if (w.key_message(m)) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
+    std::exception_ptr failure;
+    try {
+        w.open();
+        MSG m;
+        while (!w.failure() && GetMessageA(&m, nullptr, 0, 0) > 0) {
+            if (w.key_message(m)) continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        failure = w.failure();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The recording keeps what it has, the modules are unloaded and
+        // their private copies removed; the first failure is the one told.
+        panel.trace().line("window failed");
+        try {
+            panel.close();
+        } catch (...) {
+        }
+        std::rethrow_exception(failure);
     }
     panel.trace().line("window closed");
     panel.close();

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     // A key for the window's own keys, wherever the focus is: true when
     // taken.
     bool key_message(const MSG& m);
+    // A failure while a message was handled: the loop ends and tells it.
+    void fail(std::exception_ptr e);
+    std::exception_ptr failure() const { return failure_; }
     LRESULT handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
@@ -94,6 +98,7 @@ private:
     std::vector<unsigned long> shown_versions_;  // each gauge's picture version on the screen
     int buttons_down_ = 0;
     mouse_button held_button_ = mouse_button::left;
+    std::exception_ptr failure_;
 };
 
 }  // namespace gauge_host
