@@ -33,7 +33,7 @@ void base_layer::restore(canvas& c, std::span<const base_item> items) {
         cached_.pixels.resize(c.pixels.size());
         cached_.clear();
         for (const base_item& item : items)
-            draw_image(cached_, *item.picture, item.position, item.transparency);
+            draw_image(cached_, *item.picture, item.position, {item.transparency, item.smooth});
         items_.assign(items.begin(), items.end());
     }
     copy_pixels(c.pixels.data(), cached_.pixels.data(), c.pixels.size());

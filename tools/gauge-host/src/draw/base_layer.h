@@ -16,9 +16,10 @@ struct base_item {
     const image* picture = nullptr;
     PIXPOINT position{0, 0};
     bool transparency = false;
+    bool smooth = false;
     bool operator==(const base_item& o) const {
         return picture == o.picture && position.x == o.position.x && position.y == o.position.y &&
-               transparency == o.transparency;
+               transparency == o.transparency && smooth == o.smooth;
     }
 };
 

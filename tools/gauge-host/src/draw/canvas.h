@@ -1,7 +1,7 @@
 // Pictures in memory: the bitmaps a module holds, decoded once, and the
 // canvas a frame is drawn on, with the drawing operation of each element
 // type. Everything is drawn destination first: each output pixel at the
-// canvas's scale asks which bitmap pixel lands on it, so a larger scale
+// canvas's scale asks which bitmap pixels land on it, so a larger scale
 // draws needles and strips at their finer positions instead of blowing up
 // a small picture.
 #pragma once
@@ -45,6 +45,17 @@ private:
 
 inline bool is_pure_black(const rgba& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
 
+// How one element's bitmap is laid down, from its image flags at that
+// frame.
+struct paint {
+    bool transparency = false;  // IMAGE_USE_TRANSPARENCY: pure black is not drawn
+    // IMAGE_BILINEAR_COLOR: wherever the bitmap is drawn larger, smaller or
+    // turned it is filtered bilinearly, from its opaque pixels only, so
+    // that transparent black lends no dark fringe; else each output pixel
+    // takes the nearest bitmap pixel.
+    bool smooth = false;
+};
+
 struct canvas {
     int width = 0;   // in output pixels: gauge pixels times scale
     int height = 0;
@@ -71,24 +82,26 @@ void copy_pixels(rgba* to, const rgba* from, std::size_t count);
 bool same_pixels(const rgba* a, const rgba* b, std::size_t count);
 void clear_pixels(rgba* to, std::size_t count);
 
-// A bitmap with its top-left corner at position; under transparency its
-// pure-black pixels are left out.
-void draw_image(canvas& c, const image& img, PIXPOINT position, bool transparency);
+// A bitmap with its top-left corner at position. At scale 1 it is copied
+// pixel for pixel; larger, a smooth one is filtered with its edge pixels
+// held beyond its edges, so that only transparent black blends into what
+// lies below.
+void draw_image(canvas& c, const image& img, PIXPOINT position, const paint& how);
 
 // The needle bitmap turned about rotation_point (a pixel of the bitmap),
 // which is placed on position, so that the bitmap's rightward direction
-// points at angle (clockwise from up). Sampled bilinearly: transparent
-// pixels take no part in the mix and the rest is blended by how much of
-// the sample they cover.
+// points at angle (clockwise from up). A smooth needle is sampled
+// bilinearly: transparent pixels take no part in the mix and the rest is
+// blended by how much of the sample they cover.
 void draw_needle(canvas& c, const image& img, PIXPOINT position, PIXPOINT rotation_point,
-                 double angle_degrees, bool transparency);
+                 double angle_degrees, const paint& how);
 // The output pixels draw_needle may touch at scale, before any clip.
 PIXBOX needle_area(int scale, const image& img, PIXPOINT position, PIXPOINT rotation_point, double angle_degrees);
 
 // The strip seen through the window at position, the window looking
 // offset_x, offset_y pixels into the strip.
 void draw_strip(canvas& c, const image& strip, const image& window, PIXPOINT position,
-                double offset_x, double offset_y, bool transparency);
+                double offset_x, double offset_y, const paint& how);
 
 // Text coverage, one byte a pixel, at the canvas's scale.
 struct coverage_mask {

@@ -293,6 +293,7 @@ private:
     std::vector<raised_event> events_;
     base_layer base_;
     std::vector<base_item> base_items_;
+    paint paint_for(const element_state& e) const;
     // The picture the last drawing went into, for redraw.
     const rgba* drawn_pixels_ = nullptr;
     int drawn_width_ = 0, drawn_height_ = 0, drawn_scale_ = 0;

@@ -131,7 +131,8 @@ std::size_t module_host::base_run() {
     for (; from < elements_.size(); ++from) {
         const element_state& e = elements_[from];
         if (e.record.header.element_type != ELEMENT_TYPE_STATIC_IMAGE || !e.images[0]) break;
-        base_items_.push_back({e.images[0], e.record.header.position, (e.image_flags & IMAGE_USE_TRANSPARENCY) != 0});
+        const paint how = paint_for(e);
+        base_items_.push_back({e.images[0], e.record.header.position, how.transparency, how.smooth});
     }
     return from;
 }
@@ -209,23 +210,30 @@ PIXBOX module_host::element_area(const element_state& e, int scale) const {
     }
 }
 
+// From the flags the element's last update left, which its callbacks may
+// have changed.
+paint module_host::paint_for(const element_state& e) const {
+    const FLAGS32 f = e.image_flags;
+    return {(f & IMAGE_USE_TRANSPARENCY) != 0, (f & IMAGE_BILINEAR_COLOR) != 0};
+}
+
 void module_host::draw_element(const element_state& e, canvas& c) {
     const element_record& r = e.record;
     const PIXPOINT position = r.header.position;
-    const bool transparency = e.image_flags & IMAGE_USE_TRANSPARENCY;
+    const paint how = paint_for(e);
     switch (r.header.element_type) {
     case ELEMENT_TYPE_STATIC_IMAGE:
-        if (e.images[0]) draw_image(c, *e.images[0], position, transparency);
+        if (e.images[0]) draw_image(c, *e.images[0], position, how);
         break;
     case ELEMENT_TYPE_NEEDLE: {
         const double angle = needle_angle(e.calibration, e.value_x);
-        if (e.images[0]) draw_needle(c, *e.images[0], position, r.header.offset, angle, transparency);
+        if (e.images[0]) draw_needle(c, *e.images[0], position, r.header.offset, angle, how);
         break;
     }
     case ELEMENT_TYPE_ICON: {
         if (e.images.empty()) break;
         const image* img = e.images[icon_index(e.value_x, UINT32(e.images.size()))];
-        if (img) draw_image(c, *img, position, transparency);
+        if (img) draw_image(c, *img, position, how);
         break;
     }
     case ELEMENT_TYPE_MOVING_IMAGE: {
@@ -233,14 +241,14 @@ void module_host::draw_element(const element_state& e, canvas& c) {
         if (!strip || !window) break;
         const double ox = strip_offset(e.value_x, r.moving_image.x_range, strip->width, window->width);
         const double oy = strip_offset(e.value_y, r.moving_image.y_range, strip->height, window->height);
-        draw_strip(c, *strip, *window, position, ox, oy, transparency);
+        draw_strip(c, *strip, *window, position, ox, oy, how);
         break;
     }
     case ELEMENT_TYPE_STRING: {
         const ELEMENT_STRING& s = r.string;
         const coverage_mask& mask = e.renderer->render(s, e.text, c.scale);
         draw_text_box(c, mask, position, s.fore_color, s.back_color,
-                      transparency && (s.back_color & 0xFFFFFF) == 0);
+                      how.transparency && (s.back_color & 0xFFFFFF) == 0);
         break;
     }
     default: break;
