@@ -203,6 +203,43 @@ TEST_F(aquilo_picture, readout_digits_stay_in_their_dark_field_at_every_scale) {
     }
 }
 
+// In a coloured light the background darkens, channel by channel. The
+// value callbacks mark every other element IMAGE_USE_BRIGHT, so the lit
+// centre lamp and the readouts' cream digits keep their colours.
+TEST_F(aquilo_picture, light_darkens_the_background_and_spares_what_the_callbacks_mark_bright) {
+    host->set_token(103, 1);
+    host->set_token(107, 123);
+    host->set_token(109, 4560);
+    const int scale = 2;
+    const canvas day = render_frame(*host, scale);
+    const RGB32 light = rgb32(225, 117, 89);
+    host->set_light(light);
+    const canvas night = render_frame(*host, scale);
+    canvas others = host->make_canvas(scale), lamp = host->make_canvas(scale);
+    for (std::size_t i = 1; i < host->elements().size(); ++i) host->draw_element(host->elements()[i], others);
+    host->draw_element(host->elements()[3], lamp);
+    std::size_t background = 0, lens = 0;
+    for (int y = 0; y < day.height; ++y)
+        for (int x = 0; x < day.width; ++x) {
+            if (others.at(x, y).a == 0) {
+                ++background;
+                const rgba want = lit(day.at(x, y), light), got = night.at(x, y);
+                ASSERT_TRUE(std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 &&
+                            std::abs(got.b - want.b) <= 1 && got.a == want.a)
+                    << "background at output pixel " << x << ", " << y;
+            } else if (lamp.at(x, y).a == 255) {
+                ++lens;
+                ASSERT_EQ(night.at(x, y), day.at(x, y)) << "centre lamp at output pixel " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(background, std::size_t(day.width * day.height / 2));
+    EXPECT_GT(lens, 1000u);
+    const rgba text_colour{231, 206, 133, 255};
+    const auto digits = pixels_where(day, [&](const rgba& p) { return p == text_colour; });
+    EXPECT_GT(digits.size(), 10u);
+    for (PIXPOINT p : digits) EXPECT_EQ(night.at(p.x, p.y), text_colour) << p.x << ", " << p.y;
+}
+
 TEST_F(aquilo_picture, scripted_heading_select_hold_raises_once_per_repeat_and_moves_the_readout) {
     host.reset();  // the script loads its own
     temp_file picture("aquilo_hold.png");

@@ -330,6 +330,43 @@ TEST(fixture_scaling, at_scale_1_only_the_needle_depends_on_the_flag) {
             if (!needle.holds(x, y)) EXPECT_EQ(a.at(x, y), b.at(x, y)) << x << ", " << y;
 }
 
+// The light multiplies what every element without IMAGE_USE_BRIGHT draws,
+// in the flags its callback left: the icon's callback sets the flag, the
+// others do not. White light changes nothing.
+TEST_F(fixture_panel, light_multiplies_every_element_drawn_without_bright) {
+    host.set_token(fixture::needle_token, 40);
+    host.set_token(fixture::strip_token, 50);
+    host.set_token(fixture::text_token, 88);
+    const canvas white = render_frame(host);
+    const RGB32 light = rgb32(225, 117, 89);
+    host.set_light(light);
+    EXPECT_EQ(host.light(), light);
+    const canvas night = render_frame(host);
+    const struct {
+        const char* what;
+        PIXPOINT at;
+        bool bright;
+    } rows[] = {
+        {"background", {4, 4}, false},
+        {"needle", {40, 24}, false},
+        {"icon, bright by its callback", {4, 40}, true},
+        {"strip through its window", {43, 2}, false},
+        {"plain text's back colour", {55, 42}, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const rgba w = white.at(r.at.x, r.at.y);
+        EXPECT_EQ(night.at(r.at.x, r.at.y), r.bright ? w : lit(w, light));
+    }
+    const box_px text_box{2, 20, 32, 32};
+    const rgba yellow{255, 255, 0, 255};
+    EXPECT_GT(pixels_where(white, [&](const rgba& p) { return p == yellow; }, text_box).size(), 5u);
+    EXPECT_TRUE(pixels_where(night, [&](const rgba& p) { return p == yellow; }, text_box).empty());
+    EXPECT_GT(pixels_where(night, [&](const rgba& p) { return p == lit(yellow, light); }, text_box).size(), 5u);
+    host.set_light(lighting::white);
+    EXPECT_TRUE(render_frame(host).pixels == white.pixels);
+}
+
 TEST(fixture_modules, a_tree_that_loops_is_refused_not_followed) {
     try {
         module_host host(fixture_path("fixture_loop"));

@@ -69,12 +69,19 @@ void blend(rgba& d, float sr, float sg, float sb, float a) {
     d.a = std::uint8_t(oa * 255 + 0.5f);
 }
 
-// A filtered colour laid down, blended by the share of the sample its
-// opaque pixels cover.
-void put(rgba& d, float r, float g, float b, float cover) {
+// A filtered colour laid down: lit as its rounded bytes would be, and
+// blended by the share of the sample its opaque pixels cover.
+void put(rgba& d, float r, float g, float b, float cover, const lighting* light) {
+    if (light) {
+        const rgba lit = (*light)(rgba{std::uint8_t(r + 0.5f), std::uint8_t(g + 0.5f), std::uint8_t(b + 0.5f), 255});
+        r = lit.r, g = lit.g, b = lit.b;
+    }
     // Float sums of a flat area miss 1 by a rounding error: still opaque.
     blend(d, r, g, b, cover > 0.9999f ? 1.0f : cover);
 }
+
+// The light to apply, or null where it changes nothing.
+const lighting* effective(const paint& how) { return how.light && !how.light->is_white() ? how.light : nullptr; }
 
 // One output pixel's two bitmap pixels along an axis and the second's
 // weight, for a bitmap drawn larger: its edge pixels are held beyond its
@@ -96,6 +103,19 @@ void edge_held_taps(std::vector<axis_tap>& taps, int o0, int o1, int scale, doub
 
 }  // namespace
 
+lighting::lighting(RGB32 colour) : colour_(colour & 0xFFFFFF) {
+    const unsigned lr = colour_ & 0xFF, lg = (colour_ >> 8) & 0xFF, lb = (colour_ >> 16) & 0xFF;
+    for (unsigned v = 0; v < 256; ++v) {
+        r_[v] = std::uint8_t((v * lr + 127) / 255);
+        g_[v] = std::uint8_t((v * lg + 127) / 255);
+        b_[v] = std::uint8_t((v * lb + 127) / 255);
+    }
+}
+
+void light_pixels(rgba* p, std::size_t count, const lighting& light) {
+    if (light.is_white()) return;
+    for (std::size_t i = 0; i < count; ++i) p[i] = light(p[i]);
+}
 
 canvas::canvas(int gauge_width, int gauge_height, int s)
     : width(gauge_width * s), height(gauge_height * s), scale(s),
@@ -147,6 +167,7 @@ const std::vector<sample>& image::samples(bool transparency) const {
 namespace {
 
 void draw_image_smooth(canvas& c, const image& img, PIXPOINT position, const paint& how, span2 o) {
+    const lighting* light = effective(how);
     const int s = c.scale, pw = img.width + 2;
     const std::vector<sample>& table = img.samples(how.transparency);
     thread_local std::vector<axis_tap> columns, rows;
@@ -169,7 +190,7 @@ void draw_image_smooth(canvas& c, const image& img, PIXPOINT position, const pai
             const float r = p00.r * w00 + p10.r * w10 + p01.r * w01 + p11.r * w11;
             const float g = p00.g * w00 + p10.g * w10 + p01.g * w01 + p11.g * w11;
             const float b = p00.b * w00 + p10.b * w10 + p01.b * w01 + p11.b * w11;
-            put(out[k], r / cover, g / cover, b / cover, cover);
+            put(out[k], r / cover, g / cover, b / cover, cover, light);
         }
     }
 }
@@ -183,6 +204,7 @@ void draw_image(canvas& c, const image& img, PIXPOINT position, const paint& how
     const int s = c.scale;
     if (how.smooth && s > 1) return draw_image_smooth(c, img, position, how, o);
     const bool transparency = how.transparency;
+    const lighting* light = effective(how);
     // Source column of each output column, worked out once per draw.
     thread_local std::vector<int> columns;
     columns.resize(std::size_t(o.x1 - o.x0));
@@ -194,18 +216,18 @@ void draw_image(canvas& c, const image& img, PIXPOINT position, const paint& how
         const int n = o.x1 - o.x0;
         if (s == 1) {
             const rgba* in = row + (o.x0 - position.x);
-            if (!transparency) {
+            if (!transparency && !light) {
                 std::copy(in, in + n, out);
                 continue;
             }
             for (int k = 0; k < n; ++k)
-                if (!is_pure_black(in[k])) out[k] = in[k];
+                if (!transparency || !is_pure_black(in[k])) out[k] = light ? (*light)(in[k]) : in[k];
             continue;
         }
         for (int k = 0; k < n; ++k) {
             const rgba& p = row[columns[std::size_t(k)]];
             if (transparency && is_pure_black(p)) continue;
-            out[k] = p;
+            out[k] = light ? (*light)(p) : p;
         }
     }
 }
@@ -227,6 +249,7 @@ void draw_needle(canvas& c, const image& img, PIXPOINT position, PIXPOINT rotati
     const double inv = 1.0 / c.scale;
     const int w = img.width, h = img.height, pw = w + 2;
     const bool smooth = how.smooth;
+    const lighting* light = effective(how);
     const std::vector<sample>& table = img.samples(how.transparency);
     for (int oy = o.y0; oy < o.y1; ++oy) {
         const double gy = (oy + 0.5) * inv - py;
@@ -263,7 +286,7 @@ void draw_needle(canvas& c, const image& img, PIXPOINT position, PIXPOINT rotati
                 if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                 const rgba& p = img.at(nx, ny);
                 if (how.transparency && is_pure_black(p)) continue;
-                out[ox] = p;
+                out[ox] = light ? (*light)(p) : p;
                 continue;
             }
             // Indices into the bordered samples: bx > -1, so the cast floors.
@@ -278,7 +301,7 @@ void draw_needle(canvas& c, const image& img, PIXPOINT position, PIXPOINT rotati
             const float r = top[0].r * w00 + top[1].r * w10 + bottom[0].r * w01 + bottom[1].r * w11;
             const float g = top[0].g * w00 + top[1].g * w10 + bottom[0].g * w01 + bottom[1].g * w11;
             const float b = top[0].b * w00 + top[1].b * w10 + bottom[0].b * w01 + bottom[1].b * w11;
-            put(out[ox], r / cover, g / cover, b / cover, std::min(cover, 1.0f));
+            put(out[ox], r / cover, g / cover, b / cover, std::min(cover, 1.0f), light);
         }
     }
 }
@@ -297,6 +320,7 @@ namespace {
 // by their weights; pure black window pixels hide the strip.
 void draw_strip_smooth(canvas& c, const image& strip, const image& window, PIXPOINT position,
                        double offset_x, double offset_y, const paint& how, span2 o) {
+    const lighting* light = effective(how);
     const int s = c.scale;
     thread_local std::vector<axis_tap> window_columns, window_rows, strip_columns, strip_rows;
     edge_held_taps(window_columns, o.x0, o.x1, s, position.x, window.width);
@@ -336,7 +360,7 @@ void draw_strip_smooth(canvas& c, const image& strip, const image& window, PIXPO
                 bl += weights[t] * std::min(255.0f, sb + wp.b);
             }
             if (cover <= 0) continue;
-            put(out[k], r / cover, g / cover, bl / cover, cover);
+            put(out[k], r / cover, g / cover, bl / cover, cover, light);
         }
     }
 }
@@ -351,6 +375,7 @@ void draw_strip(canvas& c, const image& strip, const image& window, PIXPOINT pos
     if (how.smooth && c.scale > 1)
         return draw_strip_smooth(c, strip, window, position, offset_x, offset_y, how, o);
     const bool transparency = how.transparency;
+    const lighting* light = effective(how);
     const double inv = 1.0 / c.scale;
     // Which window and strip column each output column shows, worked out
     // once per draw: the inner loop is then whole numbers only.
@@ -382,8 +407,9 @@ void draw_strip(canvas& c, const image& strip, const image& window, PIXPOINT pos
             const int sx = strip_columns[std::size_t(k)];
             rgba sp = black;
             if (strip_row && sx >= 0 && sx < strip.width) sp = strip_row_pixels[sx];
-            out[k] = {std::uint8_t(std::min(255, sp.r + wp.r)), std::uint8_t(std::min(255, sp.g + wp.g)),
-                      std::uint8_t(std::min(255, sp.b + wp.b)), 255};
+            const rgba sum{std::uint8_t(std::min(255, sp.r + wp.r)), std::uint8_t(std::min(255, sp.g + wp.g)),
+                           std::uint8_t(std::min(255, sp.b + wp.b)), 255};
+            out[k] = light ? (*light)(sum) : sum;
         }
     }
 }

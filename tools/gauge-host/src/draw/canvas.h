@@ -45,8 +45,29 @@ private:
 
 inline bool is_pure_black(const rgba& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
 
+// The panel's light: it multiplies each channel of a lit pixel by its
+// own over 255, rounded. White, the default, leaves every colour as it is.
+class lighting {
+public:
+    static constexpr RGB32 white = 0xFFFFFF;
+    explicit lighting(RGB32 colour = white);
+    RGB32 colour() const { return colour_; }
+    bool is_white() const { return colour_ == white; }
+    rgba operator()(const rgba& p) const { return {r_[p.r], g_[p.g], b_[p.b], p.a}; }
+    RGB32 operator()(RGB32 c) const {
+        return RGB32(r_[c & 0xFF]) | RGB32(g_[(c >> 8) & 0xFF]) << 8 | RGB32(b_[(c >> 16) & 0xFF]) << 16;
+    }
+
+private:
+    RGB32 colour_;
+    std::uint8_t r_[256], g_[256], b_[256];
+};
+
+// Lights count pixels in place; what a panel's background needs.
+void light_pixels(rgba* p, std::size_t count, const lighting& light);
+
 // How one element's bitmap is laid down, from its image flags at that
-// frame.
+// frame and the host's light.
 struct paint {
     bool transparency = false;  // IMAGE_USE_TRANSPARENCY: pure black is not drawn
     // IMAGE_BILINEAR_COLOR: wherever the bitmap is drawn larger, smaller or
@@ -54,6 +75,7 @@ struct paint {
     // that transparent black lends no dark fringe; else each output pixel
     // takes the nearest bitmap pixel.
     bool smooth = false;
+    const lighting* light = nullptr;  // null: drawn unlit (IMAGE_USE_BRIGHT, or white light)
 };
 
 struct canvas {
