@@ -195,14 +195,49 @@ void draw_image_smooth(canvas& c, const image& img, PIXPOINT position, const pai
     }
 }
 
+// A bitmap filtered once, laid over the canvas: whole pixels copied, the
+// edges of transparent areas blended by their cover.
+void draw_filtered(canvas& c, const std::vector<rgba>& tile, const image& img, PIXPOINT position,
+                   const paint& how, span2 o) {
+    const lighting* light = effective(how);
+    const int s = c.scale, tile_width = img.width * s;
+    for (int oy = o.y0; oy < o.y1; ++oy) {
+        const rgba* in = &tile[std::size_t(oy - position.y * s) * tile_width + (o.x0 - position.x * s)];
+        rgba* out = &c.at(o.x0, oy);
+        for (int k = 0; k < o.x1 - o.x0; ++k) {
+            const rgba t = light ? (*light)(in[k]) : in[k];
+            if (t.a == 255) out[k] = t;
+            else if (t.a) blend(out[k], t.r, t.g, t.b, t.a / 255.0f);
+        }
+    }
+}
+
+// Above this many output pixels a bitmap is filtered as it is drawn: a
+// background is drawn once into the base layer anyway.
+constexpr std::size_t max_filtered_pixels = 1 << 20;
+
 }  // namespace
+
+const std::vector<rgba>* image::filtered(int scale, bool transparency) const {
+    if (std::size_t(width) * height * scale * scale > max_filtered_pixels) return nullptr;
+    if (filtered_scale_ == scale && filtered_transparency_ == int(transparency)) return &filtered_;
+    canvas tile(width, height, scale);
+    draw_image_smooth(tile, *this, {0, 0}, {transparency, true}, {0, 0, tile.width, tile.height});
+    filtered_ = std::move(tile.pixels);
+    filtered_scale_ = scale, filtered_transparency_ = int(transparency);
+    return &filtered_;
+}
 
 void draw_image(canvas& c, const image& img, PIXPOINT position, const paint& how) {
     const span2 o = output_span(c, position.x, position.y, position.x + img.width,
                                 position.y + img.height);
     if (o.empty() || img.width == 0 || img.height == 0) return;
     const int s = c.scale;
-    if (how.smooth && s > 1) return draw_image_smooth(c, img, position, how, o);
+    if (how.smooth && s > 1) {
+        if (const std::vector<rgba>* tile = img.filtered(s, how.transparency))
+            return draw_filtered(c, *tile, img, position, how, o);
+        return draw_image_smooth(c, img, position, how, o);
+    }
     const bool transparency = how.transparency;
     const lighting* light = effective(how);
     // Source column of each output column, worked out once per draw.
@@ -345,6 +380,16 @@ void draw_strip_smooth(canvas& c, const image& strip, const image& window, PIXPO
             const float sb = a.b * s00 + b.b * s10 + cc.b * s01 + d.b * s11;
             const axis_tap& wx = window_columns[std::size_t(k)];
             const rgba* taps[4] = {&w_top[wx.i0], &w_top[wx.i1], &w_bottom[wx.i0], &w_bottom[wx.i1]};
+            if (*taps[0] == *taps[1] && *taps[0] == *taps[2] && *taps[0] == *taps[3]) {
+                // Inside the window's flat field, as most of it is: one pixel's sum.
+                const rgba& wp = *taps[0];
+                if (!is_pure_black(wp))
+                    put(out[k], std::min(255.0f, sr + wp.r), std::min(255.0f, sg + wp.g), std::min(255.0f, sb + wp.b),
+                        1.0f, light);
+                else if (!how.transparency)
+                    put(out[k], 0, 0, 0, 1.0f, light);
+                continue;
+            }
             const float weights[4] = {(1 - wx.f) * (1 - wy.f), wx.f * (1 - wy.f), (1 - wx.f) * wy.f, wx.f * wy.f};
             float cover = 0, r = 0, g = 0, bl = 0;
             for (int t = 0; t < 4; ++t) {

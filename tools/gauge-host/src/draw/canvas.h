@@ -38,9 +38,17 @@ struct image {
     // bounds and transparency per tap. Made again if transparency differs.
     const std::vector<sample>& samples(bool transparency) const;
 
+    // The bitmap filtered bilinearly to scale times its size, each pixel's
+    // alpha the share of it that opaque pixels cover; made on first use
+    // and kept for the last scale asked, so that a lamp drawn larger every
+    // frame costs a copy. Null for a bitmap too large to keep twice.
+    const std::vector<rgba>* filtered(int scale, bool transparency) const;
+
 private:
     mutable std::vector<sample> samples_;
     mutable int samples_transparency_ = -1;
+    mutable std::vector<rgba> filtered_;
+    mutable int filtered_scale_ = 0, filtered_transparency_ = -1;
 };
 
 inline bool is_pure_black(const rgba& p) { return p.r == 0 && p.g == 0 && p.b == 0; }
