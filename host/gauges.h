@@ -118,7 +118,7 @@ struct ELEMENT_STRING {
     const char* font_name;
     SINT32 font_weight;
     UINT32 font_charset;
-    SINT32 font_size;  // 0: the host fits it to box_height
+    SINT32 font_size;  // character height in gauge pixels; 0: 3/4 of box_height
     FLAGS32 draw_text_flags;
     FLOAT64(FSAPI* update_cb)(ELEMENT_STRING*);
     HOST_STATE host;

@@ -132,19 +132,112 @@ TEST_F(aquilo_picture, readouts_show_cream_glyphs_in_their_windows) {
     EXPECT_GT(left.size(), 30u) << "\"123\"";
     EXPECT_GT(right.size(), 50u) << "\"04560\"";
     for (PIXPOINT p : left) EXPECT_TRUE(left_window.holds(p.x, p.y)) << p.x << ", " << p.y;
-    // Five digits at the box's height run about 41 px from x = 105: they
-    // stay in the window's rows and start inside it.
-    int first = 1000;
-    for (PIXPOINT p : right) {
-        EXPECT_TRUE(p.y >= right_window.y0 && p.y < right_window.y1) << p.x << ", " << p.y;
-        first = std::min(first, p.x);
-    }
-    EXPECT_GE(first, right_window.x0);
+    for (PIXPOINT p : right) EXPECT_TRUE(right_window.holds(p.x, p.y)) << p.x << ", " << p.y;
     host->set_token(107, 0);
     host->set_token(109, 0);
     render_frame(*host);
     EXPECT_EQ(host->elements()[4].text, "000");
     EXPECT_EQ(host->elements()[5].text, "00000");
+}
+
+// The readouts' dark fields, gauge pixels, end exclusive: the window's
+// shadowed top and left edge and its black inside, up to its lit edge.
+struct readout_window {
+    const char* name;
+    ID32 token;
+    std::size_t element;  // index in tree order
+    box_px field;
+    std::vector<double> values;  // as the aircraft gives them, and their ends
+};
+
+const readout_window readouts[] = {
+    {"heading select", 107, 4, {15, 121, 49, 138}, {0, 7, 111, 359, 360}},
+    {"altitude select", 109, 5, {101, 121, 142, 138}, {0, 7, 359, 360, 12345, 88888, 99900}},
+};
+
+bool dark(const rgba& p) { return p.r < 24 && p.g < 24 && p.b < 24; }
+
+// The fields the readouts are held to are what the artwork paints: dark
+// within, lit just beyond their right and bottom edges.
+TEST_F(aquilo_picture, readout_fields_are_the_dark_windows_of_the_artwork) {
+    const image& background = bitmap(0x1800);
+    for (const auto& r : readouts) {
+        SCOPED_TRACE(r.name);
+        const box_px f = r.field;
+        for (int y = f.y0; y < f.y1; ++y)
+            for (int x = f.x0; x < f.x1; ++x) ASSERT_TRUE(dark(background.at(x, y))) << x << ", " << y;
+        for (int y = f.y0; y < f.y1; ++y) EXPECT_FALSE(dark(background.at(f.x1, y))) << f.x1 << ", " << y;
+        for (int x = f.x0; x < f.x1; ++x) EXPECT_FALSE(dark(background.at(x, f.y1))) << x << ", " << f.y1;
+    }
+}
+
+// Every pixel a readout's text touches, however faintly, lies in its
+// window's dark field at every scale, and the digits stand at least 8
+// gauge pixels tall. A readout's pixels are where the frame differs from
+// the same frame drawn without that readout.
+TEST_F(aquilo_picture, readout_digits_stay_in_their_dark_field_at_every_scale) {
+    for (const auto& r : readouts) {
+        for (double value : r.values) {
+            host->set_token(r.token, value);
+            for (int scale = 1; scale <= 4; ++scale) {
+                SCOPED_TRACE(testing::Message() << r.name << " at " << value << ", scale " << scale);
+                canvas frame = host->make_canvas(scale), without = host->make_canvas(scale);
+                host->update();
+                host->draw(frame);
+                for (std::size_t i = 0; i < host->elements().size(); ++i)
+                    if (i != r.element) host->draw_element(host->elements()[i], without);
+                int top = frame.height, bottom = -1, strays = 0, glyph = 0;
+                for (int y = 0; y < frame.height; ++y)
+                    for (int x = 0; x < frame.width; ++x) {
+                        if (frame.at(x, y) == without.at(x, y)) continue;
+                        ++glyph;
+                        if (!r.field.holds(x / scale, y / scale) && strays++ < 5)
+                            ADD_FAILURE() << "text at gauge pixel " << x / scale << ", " << y / scale;
+                        if (cream(frame.at(x, y))) top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+                EXPECT_EQ(strays, 0);
+                ASSERT_GT(glyph, 20 * scale * scale) << "no text drawn";
+                EXPECT_GE(bottom - top + 1, 8 * scale) << "cream rows " << top << " to " << bottom;
+            }
+        }
+    }
+}
+
+// In a coloured light the background darkens, channel by channel. The
+// value callbacks mark every other element IMAGE_USE_BRIGHT, so the lit
+// centre lamp and the readouts' cream digits keep their colours.
+TEST_F(aquilo_picture, light_darkens_the_background_and_spares_what_the_callbacks_mark_bright) {
+    host->set_token(103, 1);
+    host->set_token(107, 123);
+    host->set_token(109, 4560);
+    const int scale = 2;
+    const canvas day = render_frame(*host, scale);
+    const RGB32 light = rgb32(225, 117, 89);
+    host->set_light(light);
+    const canvas night = render_frame(*host, scale);
+    canvas others = host->make_canvas(scale), lamp = host->make_canvas(scale);
+    for (std::size_t i = 1; i < host->elements().size(); ++i) host->draw_element(host->elements()[i], others);
+    host->draw_element(host->elements()[3], lamp);
+    std::size_t background = 0, lens = 0;
+    for (int y = 0; y < day.height; ++y)
+        for (int x = 0; x < day.width; ++x) {
+            if (others.at(x, y).a == 0) {
+                ++background;
+                const rgba want = lit(day.at(x, y), light), got = night.at(x, y);
+                ASSERT_TRUE(std::abs(got.r - want.r) <= 1 && std::abs(got.g - want.g) <= 1 &&
+                            std::abs(got.b - want.b) <= 1 && got.a == want.a)
+                    << "background at output pixel " << x << ", " << y;
+            } else if (lamp.at(x, y).a == 255) {
+                ++lens;
+                ASSERT_EQ(night.at(x, y), day.at(x, y)) << "centre lamp at output pixel " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(background, std::size_t(day.width * day.height / 2));
+    EXPECT_GT(lens, 1000u);
+    const rgba text_colour{231, 206, 133, 255};
+    const auto digits = pixels_where(day, [&](const rgba& p) { return p == text_colour; });
+    EXPECT_GT(digits.size(), 10u);
+    for (PIXPOINT p : digits) EXPECT_EQ(night.at(p.x, p.y), text_colour) << p.x << ", " << p.y;
 }
 
 TEST_F(aquilo_picture, scripted_heading_select_hold_raises_once_per_repeat_and_moves_the_readout) {

@@ -84,6 +84,32 @@ TEST_P(cisterna_picture, black_stays_transparent_around_the_bezel) {
     EXPECT_GT(face.size(), 20000u) << "the near-black face is drawn";
 }
 
+// In a coloured light the dial darkens, channel by channel; the needle,
+// marked IMAGE_USE_BRIGHT by its callback, keeps its colours.
+TEST_P(cisterna_picture, light_darkens_the_dial_but_not_the_needle) {
+    host.set_token(GetParam().token, 155);
+    const canvas day = render_frame(host);
+    const RGB32 light = rgb32(225, 117, 89);
+    host.set_light(light);
+    const canvas night = render_frame(host);
+    canvas needle = host.make_canvas(1);
+    host.draw_element(host.elements()[1], needle);
+    std::size_t dial = 0, pointer = 0;
+    for (int y = 0; y < day.height; ++y)
+        for (int x = 0; x < day.width; ++x) {
+            const std::uint8_t cover = needle.at(x, y).a;
+            if (cover == 255) {
+                ++pointer;
+                ASSERT_EQ(night.at(x, y), day.at(x, y)) << "needle at " << x << ", " << y;
+            } else if (cover == 0 && day.at(x, y).a != 0) {
+                ++dial;
+                ASSERT_EQ(night.at(x, y), lit(day.at(x, y), light)) << "dial at " << x << ", " << y;
+            }
+        }
+    EXPECT_GT(pointer, 500u);
+    EXPECT_GT(dial, 50000u);
+}
+
 TEST_P(cisterna_picture, tooltip_names_the_tank_and_no_click_does_anything) {
     for (PIXPOINT p : {PIXPOINT{151, 151}, PIXPOINT{2, 2}}) {
         const auto h = host.hover(p);

@@ -243,6 +243,130 @@ TEST_F(fixture_panel, hover_shows_the_area_cursor_and_the_group_tooltip_with_its
     EXPECT_FALSE(host.hover({64, 0}).has_tooltip) << "off the gauge";
 }
 
+// Whether the scale x scale output pixels of every gauge pixel in box are
+// one colour: a bitmap blown up pixel by pixel.
+bool blocks_uniform(const canvas& c, box_px box) {
+    const int s = c.scale;
+    for (int gy = box.y0; gy < box.y1; ++gy)
+        for (int gx = box.x0; gx < box.x1; ++gx)
+            for (int k = 0; k < s * s; ++k)
+                if (!(c.at(gx * s + k % s, gy * s + k / s) == c.at(gx * s, gy * s))) return false;
+    return true;
+}
+
+// At scale 4 an element asking for IMAGE_BILINEAR_COLOR is filtered
+// across the edges in its bitmap, and one without it shows each bitmap
+// pixel as a 4 x 4 block. The needle lies along a row (value 40), its
+// white middle row between transparent ones; the strip (value 50: whole
+// pixels in) passes a bright window column; the background has a
+// transparent corner. A flat icon keeps hard edges either way: the
+// filter holds a bitmap's edge pixels beyond its edge.
+TEST(fixture_scaling, bitmaps_drawn_larger_are_filtered_only_where_the_flag_asks) {
+    const struct {
+        const char* name;
+        box_px box;  // gauge pixels
+        bool edges_inside;
+    } regions[] = {
+        {"needle", {33, 22, 47, 27}, true},
+        {"strip's bright window column", {43, 2, 48, 6}, true},
+        {"background's transparent corner", {0, 0, 8, 8}, true},
+        {"icon", {1, 37, 11, 47}, false},
+    };
+    for (const char* module : {"fixture_panel", "fixture_nearest"}) {
+        const bool smooth = std::string(module) == "fixture_panel";
+        module_host host(fixture_path(module));
+        host.set_token(fixture::needle_token, 40);
+        host.set_token(fixture::strip_token, 50);
+        const canvas picture = render_frame(host, 4);
+        for (const auto& r : regions) {
+            SCOPED_TRACE(std::string(module) + ", " + r.name);
+            EXPECT_EQ(blocks_uniform(picture, r.box), !(smooth && r.edges_inside));
+        }
+    }
+}
+
+// Filtered, transparent black takes no part: around the background's
+// transparent corner every drawn pixel has the field's own colour, only
+// partly covering, and a turned needle is never darker than the field it
+// lies on or its own white.
+TEST(fixture_scaling, transparent_black_lends_no_dark_fringe) {
+    module_host host(fixture_path("fixture_panel"));
+    host.set_token(fixture::needle_token, 25);  // 45 degrees, up and right
+    const canvas picture = render_frame(host, 4);
+    int partly = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const rgba p = picture.at(x, y);
+            if (p.a == 0) continue;
+            EXPECT_EQ((rgba{p.r, p.g, p.b, 255}), field) << x << ", " << y;
+            partly += p.a < 255;
+        }
+    EXPECT_GT(partly, 0) << "the corner's edge is filtered";
+    int between = 0;
+    for (int y = 10 * 4; y < 24 * 4; ++y)
+        for (int x = 33 * 4; x < 46 * 4; ++x) {
+            const rgba p = picture.at(x, y);
+            EXPECT_TRUE(p.r >= field.r && p.g >= field.g && p.b >= field.b) << x << ", " << y;
+            between += p.r > field.r && p.r < 255;
+        }
+    EXPECT_GT(between, 0) << "the needle's edges are filtered";
+}
+
+// At its own size a bitmap is copied pixel for pixel whatever its flags,
+// even a strip standing a fraction of a pixel in; only a turned needle
+// is resampled.
+TEST(fixture_scaling, at_scale_1_only_the_needle_depends_on_the_flag) {
+    module_host smooth(fixture_path("fixture_panel")), nearest(fixture_path("fixture_nearest"));
+    for (module_host* h : {&smooth, &nearest}) {
+        h->set_token(fixture::needle_token, 40);
+        h->set_token(fixture::strip_token, 51);
+        h->set_token(fixture::icon_token, 1);
+        h->set_token(fixture::text_token, 7);
+    }
+    const canvas a = render_frame(smooth), b = render_frame(nearest);
+    const box_px needle{31, 22, 49, 27};
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (!needle.holds(x, y)) EXPECT_EQ(a.at(x, y), b.at(x, y)) << x << ", " << y;
+}
+
+// The light multiplies what every element without IMAGE_USE_BRIGHT draws,
+// in the flags its callback left: the icon's callback sets the flag, the
+// others do not. White light changes nothing.
+TEST_F(fixture_panel, light_multiplies_every_element_drawn_without_bright) {
+    host.set_token(fixture::needle_token, 40);
+    host.set_token(fixture::strip_token, 50);
+    host.set_token(fixture::text_token, 88);
+    const canvas white = render_frame(host);
+    const RGB32 light = rgb32(225, 117, 89);
+    host.set_light(light);
+    EXPECT_EQ(host.light(), light);
+    const canvas night = render_frame(host);
+    const struct {
+        const char* what;
+        PIXPOINT at;
+        bool bright;
+    } rows[] = {
+        {"background", {4, 4}, false},
+        {"needle", {40, 24}, false},
+        {"icon, bright by its callback", {4, 40}, true},
+        {"strip through its window", {43, 2}, false},
+        {"plain text's back colour", {55, 42}, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const rgba w = white.at(r.at.x, r.at.y);
+        EXPECT_EQ(night.at(r.at.x, r.at.y), r.bright ? w : lit(w, light));
+    }
+    const box_px text_box{2, 20, 32, 32};
+    const rgba yellow{255, 255, 0, 255};
+    EXPECT_GT(pixels_where(white, [&](const rgba& p) { return p == yellow; }, text_box).size(), 5u);
+    EXPECT_TRUE(pixels_where(night, [&](const rgba& p) { return p == yellow; }, text_box).empty());
+    EXPECT_GT(pixels_where(night, [&](const rgba& p) { return p == lit(yellow, light); }, text_box).size(), 5u);
+    host.set_light(lighting::white);
+    EXPECT_TRUE(render_frame(host).pixels == white.pixels);
+}
+
 TEST(fixture_modules, a_tree_that_loops_is_refused_not_followed) {
     try {
         module_host host(fixture_path("fixture_loop"));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -49,6 +50,13 @@ inline std::vector<PIXPOINT> pixels_where(const gauge_host::canvas& c,
 
 inline bool drawn_pure_black(const gauge_host::rgba& p) {
     return p.a != 0 && p.r == 0 && p.g == 0 && p.b == 0;
+}
+
+// A colour as the light shows it: each channel times the light's over
+// 255, rounded.
+inline gauge_host::rgba lit(const gauge_host::rgba& p, RGB32 light) {
+    auto times = [](int v, RGB32 l) { return std::uint8_t(std::lround(v * double(l & 0xFF) / 255)); };
+    return {times(p.r, light), times(p.g, light >> 8), times(p.b, light >> 16), p.a};
 }
 
 struct program_result {

@@ -163,6 +163,43 @@ TEST(panel_cfg, a_malformed_line_is_a_warning_with_file_and_line_and_is_skipped)
     EXPECT_TRUE(cfg.windows[0].visible) << "the bad visible= changed nothing";
 }
 
+TEST(panel_cfg, color_section_gives_the_light_by_day_and_by_night_and_the_luminous_colour) {
+    const std::nullopt_t none = std::nullopt;
+    const struct {
+        const char* name;
+        const char* text;
+        std::optional<RGB32> day, night, luminous;
+        const char* warning;  // the one expected, after "file:line: "; null: none
+    } rows[] = {
+        {"all three", "[Color]\nDay=255,255,255\nNight=225,117,89\nLuminous=203,30,0\n", rgb32(255, 255, 255),
+         rgb32(225, 117, 89), rgb32(203, 30, 0), nullptr},
+        {"any case, spaces and a comment", "[COLOR]\r\n  night = 10 , 20 ,30 // dim\r\n", none, rgb32(10, 20, 30),
+         none, nullptr},
+        {"none given", "[Window00]\ngauge00=A!A, 1, 2\n", none, none, none, nullptr},
+        {"in another section it is no colour", "[Window00]\nNight=1,2,3\n", none, none, none, nullptr},
+        {"the section between windows", "[Window00]\n[Color]\nDay=1,2,3\n[Window01]\nDay=9,9,9\n", rgb32(1, 2, 3),
+         none, none, nullptr},
+        {"a value beyond 255", "[Color]\nNight=256,0,0\nDay=1,2,3\n", rgb32(1, 2, 3), none, none,
+         "t.cfg:2: Night wants R,G,B from 0 to 255, skipped: 256,0,0"},
+        {"two fields", "[Color]\nLuminous=1,2\n", none, none, none,
+         "t.cfg:2: Luminous wants R,G,B from 0 to 255, skipped: 1,2"},
+        {"a name", "[Color]\nDay=red\n", none, none, none, "t.cfg:2: Day wants R,G,B from 0 to 255, skipped: red"},
+        {"a negative field", "[Color]\nDay=-1,0,0\n", none, none, none,
+         "t.cfg:2: Day wants R,G,B from 0 to 255, skipped: -1,0,0"},
+        {"a bad value keeps the good one before it", "[Color]\nNight=1,2,3\nNight=1,2,3,4\n", none, rgb32(1, 2, 3),
+         none, "t.cfg:3: Night wants R,G,B from 0 to 255, skipped: 1,2,3,4"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::vector<std::string> warnings;
+        const panel_cfg cfg = gauge_host::parse_panel_cfg(r.text, "t.cfg", warnings);
+        EXPECT_EQ(cfg.colors.day, r.day);
+        EXPECT_EQ(cfg.colors.night, r.night);
+        EXPECT_EQ(cfg.colors.luminous, r.luminous);
+        EXPECT_EQ(warnings, r.warning ? std::vector<std::string>{r.warning} : std::vector<std::string>{});
+    }
+}
+
 TEST(panel_cfg, only_a_file_that_cannot_be_read_is_an_error) {
     std::vector<std::string> warnings;
     const std::string missing = panel_file("no_such_panel.cfg");

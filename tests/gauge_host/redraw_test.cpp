@@ -14,6 +14,7 @@ struct redraw_case {
     const char* module;
     std::vector<ID32> tokens;
     int scale;
+    RGB32 light = lighting::white;
 };
 
 const redraw_case cases[] = {
@@ -21,6 +22,7 @@ const redraw_case cases[] = {
     {"Cisterna_R.gau", {303}, 2},
     {"Aquilo.gau", {81, 107, 109, 103, 106, 108, 112}, 1},
     {"Aquilo.gau", {81, 107, 109, 103, 106, 108, 112}, 2},
+    {"Aquilo.gau", {81, 107, 109, 103, 106, 108, 112}, 3, rgb32(225, 117, 89)},
 };
 
 // A value for each step: moving by whole and tiny amounts, standing
@@ -36,6 +38,8 @@ TEST(redraw, gives_the_pixels_of_a_whole_drawing) {
         // Two hosts of the module: one draws every frame whole, the other
         // only where its elements changed.
         module_host whole(dist_path(c.module)), part(dist_path(c.module));
+        whole.set_light(c.light);
+        part.set_light(c.light);
         canvas expected = whole.make_canvas(c.scale), got = part.make_canvas(c.scale);
         part.update();
         part.draw(got);
@@ -54,6 +58,31 @@ TEST(redraw, gives_the_pixels_of_a_whole_drawing) {
         // Nothing changed: nothing drawn again.
         part.update();
         EXPECT_TRUE(part.redraw(got).empty());
+    }
+}
+
+// A new light, and white again after it, paints the whole picture anew,
+// the cached background included, though no element shows anything new.
+TEST(redraw, a_new_light_paints_the_whole_picture) {
+    for (const auto& c : {cases[0], cases[3]}) {
+        SCOPED_TRACE(std::string(c.module) + " at scale " + std::to_string(c.scale));
+        module_host host(dist_path(c.module)), fresh(dist_path(c.module));
+        canvas got = host.make_canvas(c.scale), expected = fresh.make_canvas(c.scale);
+        host.frame(got);
+        for (RGB32 light : {rgb32(225, 117, 89), rgb32(10, 20, 30), lighting::white}) {
+            SCOPED_TRACE(light);
+            host.set_light(light);
+            fresh.set_light(light);
+            fresh.frame(expected);
+            host.update();
+            const std::vector<PIXBOX> areas = host.redraw(got);
+            ASSERT_EQ(areas.size(), 1u);
+            EXPECT_EQ(areas[0].w, got.width);
+            EXPECT_EQ(areas[0].h, got.height);
+            EXPECT_TRUE(got.pixels == expected.pixels);
+        }
+        host.update();
+        EXPECT_TRUE(host.redraw(got).empty()) << "the same light again";
     }
 }
 

@@ -32,8 +32,10 @@ void base_layer::restore(canvas& c, std::span<const base_item> items) {
         cached_.width = c.width, cached_.height = c.height, cached_.scale = c.scale;
         cached_.pixels.resize(c.pixels.size());
         cached_.clear();
-        for (const base_item& item : items)
-            draw_image(cached_, *item.picture, item.position, item.transparency);
+        for (const base_item& item : items) {
+            const lighting light(item.light);
+            draw_image(cached_, *item.picture, item.position, {item.transparency, item.smooth, &light});
+        }
         items_.assign(items.begin(), items.end());
     }
     copy_pixels(c.pixels.data(), cached_.pixels.data(), c.pixels.size());

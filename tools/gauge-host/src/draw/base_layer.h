@@ -10,15 +10,17 @@
 
 namespace gauge_host {
 
-// One static image as it is drawn: what, where and how. Equal items draw
-// equal pixels.
+// One static image as it is drawn: what, where and how, and in which
+// light (white where it is drawn unlit). Equal items draw equal pixels.
 struct base_item {
     const image* picture = nullptr;
     PIXPOINT position{0, 0};
     bool transparency = false;
+    bool smooth = false;
+    RGB32 light = lighting::white;
     bool operator==(const base_item& o) const {
         return picture == o.picture && position.x == o.position.x && position.y == o.position.y &&
-               transparency == o.transparency;
+               transparency == o.transparency && smooth == o.smooth && light == o.light;
     }
 };
 

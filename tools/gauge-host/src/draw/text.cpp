@@ -44,7 +44,8 @@ static std::string face_to_ask(const ELEMENT_STRING& e) {
 }
 
 int logical_font_height(const ELEMENT_STRING& e, int scale) {
-    return e.font_size != 0 ? -e.font_size * scale : e.box_height * scale;
+    if (e.font_size != 0) return -e.font_size * scale;
+    return -std::max(1, e.box_height * scale * 3 / 4);
 }
 
 static HFONT make_font(const ELEMENT_STRING& e, int scale) {

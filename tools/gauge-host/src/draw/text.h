@@ -22,10 +22,14 @@ bool font_face_installed(const char* face, UINT32 charset);
 // else fallback_font_face when that is, else GDI's choice.
 std::string resolved_font_face(const ELEMENT_STRING& e);
 
-// The character cell height the host asks GDI for, in gauge pixels: a
-// font_size of 0 fits the whole cell (ascent and descent) to the box, a
-// given font_size is the height of the characters themselves, as Windows
-// reads a negative logical-font height.
+// The logical-font height the host asks GDI for, in output pixels at
+// scale: always the height of the characters themselves (the em, which
+// Windows reads from a negative height). A given font_size is that height
+// in gauge pixels. With font_size 0 it is three quarters of box_height,
+// rounded down to whole output pixels: a face's whole cell, ascent and
+// descent, is about 1.1 to 1.2 em, so a line stays within its box with
+// room, and a digit, half an em wide in the usual faces, takes 3/8 of the
+// box's height: five digits in an 18-pixel box run about 34 pixels.
 int logical_font_height(const ELEMENT_STRING& e, int scale);
 
 // One string element's text renderer at one scale, keeping its GDI

@@ -191,6 +191,16 @@ public:
     std::vector<PIXBOX> redraw(canvas& c);
     // A canvas of the gauge's size at scale, refused beyond the caps.
     canvas make_canvas(int scale) const;
+
+    // The panel's light, 0x00BBGGRR, white (lighting::white) by default.
+    // Drawing multiplies every pixel of every element drawn without
+    // IMAGE_USE_BRIGHT in its image flags at that frame by it, channel by
+    // channel over 255, rounded; an element with the flag keeps the
+    // colours it has in white light. A new light makes the next draw or
+    // redraw paint the whole picture again.
+    void set_light(RGB32 colour);
+    RGB32 light() const { return light_.colour(); }
+
     // Draws one element as the frame does, from its last update.
     void draw_element(const element_state& e, canvas& c);
     std::vector<element_state>& elements() { return elements_; }
@@ -293,9 +303,12 @@ private:
     std::vector<raised_event> events_;
     base_layer base_;
     std::vector<base_item> base_items_;
+    lighting light_;
+    paint paint_for(const element_state& e) const;
     // The picture the last drawing went into, for redraw.
     const rgba* drawn_pixels_ = nullptr;
     int drawn_width_ = 0, drawn_height_ = 0, drawn_scale_ = 0;
+    RGB32 drawn_light_ = lighting::white;
     std::size_t base_run();
     PIXBOX element_area(const element_state& e, int scale) const;
     void remember_drawing(const canvas& c, std::size_t from);

@@ -32,6 +32,8 @@ canvas module_host::make_canvas(int scale) const {
     return canvas(size_.x, size_.y, scale);
 }
 
+void module_host::set_light(RGB32 colour) { light_ = lighting(colour); }
+
 void module_host::fault(const std::string& what) {
     faulted_ = true;
     throw host_error(shown_path_ + ": " + what);
@@ -131,7 +133,9 @@ std::size_t module_host::base_run() {
     for (; from < elements_.size(); ++from) {
         const element_state& e = elements_[from];
         if (e.record.header.element_type != ELEMENT_TYPE_STATIC_IMAGE || !e.images[0]) break;
-        base_items_.push_back({e.images[0], e.record.header.position, (e.image_flags & IMAGE_USE_TRANSPARENCY) != 0});
+        const paint how = paint_for(e);
+        base_items_.push_back({e.images[0], e.record.header.position, how.transparency, how.smooth,
+                               how.light ? how.light->colour() : lighting::white});
     }
     return from;
 }
@@ -151,6 +155,7 @@ void module_host::remember_drawing(const canvas& c, std::size_t from) {
     }
     drawn_pixels_ = c.pixels.data();
     drawn_width_ = c.width, drawn_height_ = c.height, drawn_scale_ = c.scale;
+    drawn_light_ = light_.colour();
 }
 
 std::vector<PIXBOX> module_host::redraw(canvas& c) {
@@ -159,7 +164,7 @@ std::vector<PIXBOX> module_host::redraw(canvas& c) {
     const std::size_t from = base_run();
     std::vector<PIXBOX> areas;
     if (c.pixels.data() != drawn_pixels_ || c.width != drawn_width_ || c.height != drawn_height_ ||
-        c.scale != drawn_scale_ || !base_.matches(c, base_items_)) {
+        c.scale != drawn_scale_ || drawn_light_ != light_.colour() || !base_.matches(c, base_items_)) {
         draw_elements(c);
         areas.push_back({0, 0, c.width, c.height});
     } else {
@@ -209,23 +214,31 @@ PIXBOX module_host::element_area(const element_state& e, int scale) const {
     }
 }
 
+// From the flags the element's last update left, which its callbacks may
+// have changed.
+paint module_host::paint_for(const element_state& e) const {
+    const FLAGS32 f = e.image_flags;
+    return {(f & IMAGE_USE_TRANSPARENCY) != 0, (f & IMAGE_BILINEAR_COLOR) != 0,
+            (f & IMAGE_USE_BRIGHT) || light_.is_white() ? nullptr : &light_};
+}
+
 void module_host::draw_element(const element_state& e, canvas& c) {
     const element_record& r = e.record;
     const PIXPOINT position = r.header.position;
-    const bool transparency = e.image_flags & IMAGE_USE_TRANSPARENCY;
+    const paint how = paint_for(e);
     switch (r.header.element_type) {
     case ELEMENT_TYPE_STATIC_IMAGE:
-        if (e.images[0]) draw_image(c, *e.images[0], position, transparency);
+        if (e.images[0]) draw_image(c, *e.images[0], position, how);
         break;
     case ELEMENT_TYPE_NEEDLE: {
         const double angle = needle_angle(e.calibration, e.value_x);
-        if (e.images[0]) draw_needle(c, *e.images[0], position, r.header.offset, angle, transparency);
+        if (e.images[0]) draw_needle(c, *e.images[0], position, r.header.offset, angle, how);
         break;
     }
     case ELEMENT_TYPE_ICON: {
         if (e.images.empty()) break;
         const image* img = e.images[icon_index(e.value_x, UINT32(e.images.size()))];
-        if (img) draw_image(c, *img, position, transparency);
+        if (img) draw_image(c, *img, position, how);
         break;
     }
     case ELEMENT_TYPE_MOVING_IMAGE: {
@@ -233,14 +246,15 @@ void module_host::draw_element(const element_state& e, canvas& c) {
         if (!strip || !window) break;
         const double ox = strip_offset(e.value_x, r.moving_image.x_range, strip->width, window->width);
         const double oy = strip_offset(e.value_y, r.moving_image.y_range, strip->height, window->height);
-        draw_strip(c, *strip, *window, position, ox, oy, transparency);
+        draw_strip(c, *strip, *window, position, ox, oy, how);
         break;
     }
     case ELEMENT_TYPE_STRING: {
         const ELEMENT_STRING& s = r.string;
         const coverage_mask& mask = e.renderer->render(s, e.text, c.scale);
-        draw_text_box(c, mask, position, s.fore_color, s.back_color,
-                      transparency && (s.back_color & 0xFFFFFF) == 0);
+        const auto lit = [&](RGB32 colour) { return how.light ? (*how.light)(colour) : colour; };
+        draw_text_box(c, mask, position, lit(s.fore_color), lit(s.back_color),
+                      how.transparency && (s.back_color & 0xFFFFFF) == 0);
         break;
     }
     default: break;

@@ -93,7 +93,7 @@ public:
     }
 
 private:
-    enum class section_kind { none, window, titles, other };
+    enum class section_kind { none, window, titles, colors, other };
 
     void warn(const std::string& why) { warnings_.push_back(path_ + ":" + std::to_string(line_) + ": " + why); }
 
@@ -114,6 +114,7 @@ private:
             if (const auto n = numbered(lower(key), "window")) titles_.emplace(*n, value);
             return;
         case section_kind::window: return window_key(cfg.windows[window_], key, value, line);
+        case section_kind::colors: return color_key(cfg.colors, key, value);
         case section_kind::other: return;
         }
     }
@@ -127,6 +128,10 @@ private:
         const std::string key = lower(name);
         if (key == "window titles") {
             kind_ = section_kind::titles;
+            return;
+        }
+        if (key == "color") {
+            kind_ = section_kind::colors;
             return;
         }
         std::optional<int> number = numbered(key, "window");
@@ -177,16 +182,7 @@ private:
             if (value.empty()) return warn(key + " names no bitmap, skipped");
             w.files.push_back({line_, key, value});
         } else if (k == "background_color") {
-            const auto f = split_fields(value);
-            int rgb[3] = {};
-            bool ok = f.size() == 3;
-            for (std::size_t i = 0; ok && i < 3; ++i) {
-                const auto v = whole_number(f[i]);
-                ok = v && *v >= 0 && *v <= 255;
-                if (ok) rgb[i] = *v;
-            }
-            if (!ok) return warn(key + " wants R,G,B from 0 to 255, skipped: " + value);
-            w.background_color = RGB32(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
+            colour(key, value, w.background_color);
         } else if (k == "visible") {
             if (value != "0" && value != "1") return warn(key + " wants 0 or 1, skipped: " + value);
             w.visible = value == "1";
@@ -195,6 +191,27 @@ private:
         }
         // Every other key (position, window_pos, zorder, texture, ...)
         // places the window on the screen, which a picture has no use for.
+    }
+
+    // R,G,B, each from 0 to 255; out is left as it was where the value is bad.
+    void colour(const std::string& key, const std::string& value, std::optional<RGB32>& out) {
+        const auto f = split_fields(value);
+        int rgb[3] = {};
+        bool ok = f.size() == 3;
+        for (std::size_t i = 0; ok && i < 3; ++i) {
+            const auto v = whole_number(f[i]);
+            ok = v && *v >= 0 && *v <= 255;
+            if (ok) rgb[i] = *v;
+        }
+        if (!ok) return warn(key + " wants R,G,B from 0 to 255, skipped: " + value);
+        out = RGB32(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
+    }
+
+    void color_key(cfg_colors& c, const std::string& key, const std::string& value) {
+        const std::string k = lower(key);
+        if (k == "day") colour(key, value, c.day);
+        else if (k == "night") colour(key, value, c.night);
+        else if (k == "luminous") colour(key, value, c.luminous);
     }
 
     void gauge_line(cfg_window& w, const std::string& key, const std::string& value, const std::string& line) {

@@ -51,9 +51,17 @@ struct cfg_window {
     const cfg_file* background_file() const;
 };
 
+// The [Color] section: the light the panel is seen in by day and by
+// night, and the colour of luminous markings. Each is absent where the
+// file does not give it.
+struct cfg_colors {
+    std::optional<RGB32> day, night, luminous;
+};
+
 struct panel_cfg {
     std::string path;
     std::vector<cfg_window> windows;  // [WindowNN] and [VcockpitNN], in file order
+    cfg_colors colors;
 
     // The window of that number, or null.
     const cfg_window* find(int number, bool vc) const;
