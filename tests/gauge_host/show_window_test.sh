@@ -4,10 +4,10 @@
 # `render` draws for the same tokens, and the window's own --trace read
 # for what it did. Every check can fail; a missing tool is a failure.
 #
-# Usage: show_window_test.sh GAUGE_HOST_EXE DIST_DIR SHARED_WINEPREFIX WORK_DIR
+# Usage: show_window_test.sh GAUGE_HOST_EXE DIST_DIR SHARED_WINEPREFIX WORK_DIR FIXTURE_DIR
 set -uo pipefail
 
-exe=$1 dist=$2 shared_prefix=$3 work=$4
+exe=$1 dist=$2 shared_prefix=$3 work=$4 fixtures=$5
 root_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 failures=0
@@ -23,7 +23,7 @@ for tool in Xvfb xdotool import convert compare wine wineserver; do
     exit 1
   fi
 done
-for file in "$exe" "$dist/Aquilo.gau" "$dist/Cisterna_L.gau" "$dist/Cisterna_R.gau"; do
+for file in "$exe" "$dist/Aquilo.gau" "$dist/Cisterna_L.gau" "$dist/Cisterna_R.gau" "$fixtures/fixture_moves_area.gau"; do
   [ -f "$file" ] || { echo "FAIL: $file is missing; build first" >&2; exit 1; }
 done
 [ -f "$shared_prefix/system.reg" ] || { echo "FAIL: no Wine prefix at $shared_prefix" >&2; exit 1; }
@@ -455,6 +455,45 @@ for scale in 1 2; do
     close_window
   fi
 done
+
+# ---- a module that breaks a rule on a click --------------------------------------------
+
+# The window ends with the message and status 1, as every command does; the
+# recording holds the steps before the failure; no private copy is left.
+temp_root=$(wine cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
+temp_unix=$(winepath -u "$temp_root" 2>/dev/null)
+copies_before=$(ls -d "$temp_unix"/gauge-host-* 2>/dev/null | wc -l)
+if start_window trace_breaks.txt "$fixtures/fixture_moves_area.gau" --scale 2 --record breaks.txt; then
+  xdotool mousemove --sync $(at_gauge 40 30) click 1
+  sleep 0.3
+  xdotool mousemove --sync $(at_gauge 5 5) click 1
+  deadline=$((SECONDS + 10))
+  while kill -0 "$window_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+  if kill -0 "$window_pid" 2>/dev/null; then
+    fail "the window went on after the module broke a rule"
+    kill "$window_pid"
+  fi
+  wait "$window_pid"
+  status=$?
+  window_pid=
+  if [ "$status" = 1 ] && [ "$(wc -l <window.out)" = 1 ] && grep -q 'mouse function of mouse record #3 changed' window.out; then
+    pass "a record changed on a click ends the window: $(cat window.out)"
+  else
+    fail "a record changed on a click: status $status, said: $(cat window.out)"
+  fi
+  if grep -qE '^(click|hold) 40 30' breaks.txt 2>/dev/null; then
+    # The steps before the failure, which itself is no complete step.
+    if wine "$exe" run "$fixtures/fixture_moves_area.gau" breaks.txt >replay.txt 2>replay.err; then
+      pass "the recording replays up to the failure"
+    else
+      fail "the recording does not replay: $(cat replay.err)"
+    fi
+  else
+    fail "the recording lacks the step before the failure: $(cat breaks.txt 2>&1)"
+  fi
+  copies_after=$(ls -d "$temp_unix"/gauge-host-* 2>/dev/null | wc -l)
+  [ "$copies_after" -le "$copies_before" ] || fail "a private copy was left in $temp_unix"
+fi
 
 # ---- pause and step ------------------------------------------------------------------
 
