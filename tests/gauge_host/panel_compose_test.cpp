@@ -167,6 +167,41 @@ TEST(panel_compose, the_bitmaps_pure_black_shows_the_world_and_a_window_without_
     for (const rgba& p : b.pixels) EXPECT_EQ(p, (rgba{10, 20, 30, 255}));
 }
 
+// The example panel's [Color] says Night=225,117,89: by night the panel's
+// bitmap and whatever a gauge draws without IMAGE_USE_BRIGHT take that
+// light; what sets the flag (the lit centre lamp) is drawn as by day.
+TEST_F(example_panel, by_night_the_panel_darkens_and_what_is_drawn_bright_keeps_its_colours) {
+    const RGB32 night = rgb32(225, 117, 89);
+    EXPECT_EQ(s.light.night_colour, night) << "read from the panel's [Color]";
+    s.tokens[103] = 1;  // the centre lamp lit
+    const canvas day = compose_scene(s, 1);
+    scene unlit = s;
+    unlit.light = scene_light{};
+    EXPECT_EQ(compose_scene(unlit, 1).pixels, day.pixels) << "by day, without Day=, nothing changes";
+    scene dark = s;
+    dark.light.night = true;
+    const canvas c = compose_scene(dark, 1);
+    const struct {
+        const char* what;
+        int x, y;
+        bool bright;
+    } rows[] = {
+        {"the panel's bitmap, left of the gauges", 20, 100, false},
+        {"the panel's bitmap, below them", 400, 420, false},
+        {"Aquilo's background: its title plate", 70 + 44, 150 + 10, false},
+        {"Aquilo's background: its frame", 70 + 2, 150 + 90, false},
+        {"the lit centre lamp", 70 + 74, 150 + 116, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const rgba was = day.at(row.x, row.y), now = c.at(row.x, row.y);
+        const rgba want = row.bright ? was : lit(was, night);
+        EXPECT_TRUE(close_to(now, want, 1)) << "by day " << int(was.r) << "," << int(was.g) << "," << int(was.b)
+                                            << "; by night " << int(now.r) << "," << int(now.g) << "," << int(now.b);
+        if (!row.bright) EXPECT_NE(now, was) << "the light changed nothing here";
+    }
+}
+
 TEST(panel_compose, a_window_too_large_for_memory_is_an_error_naming_it) {
     const struct {
         int width, height, scale;

@@ -452,6 +452,30 @@ for scale in 1 2; do
     else
       fail "the S key saved no screenshot of the example panel"
     fi
+    if [ "$scale" = 1 ]; then
+      # The L key: by night as panel render --light night draws it, then
+      # by day again.
+      since=$(mark)
+      press_key l
+      if wait_for "$since" ' light night$' 5 >/dev/null; then
+        wait_drawn "$since"
+        press_key s
+        saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5) || fail "no screenshot by night"
+        wine "$exe" panel render "$example" --gauges "$dist" --window 0 --light night "${sets[@]}" \
+          -o night.png >/dev/null 2>render.err || fail "panel render --light night: $(cat render.err)"
+        n=$(compare -metric AE "${saved##* }" night.png null: 2>&1 | sed -E 's/[^0-9].*//')
+        [ "$n" = 0 ] && pass "the L key shows the panel by night" ||
+          fail "by night the window's picture differs from panel render --light night in $n pixels"
+        n=$(compare -metric AE "$file" night.png null: 2>&1 | sed -E 's/[^0-9].*//')
+        [ "${n:-0}" -gt 1000 ] || fail "night and day differ in only $n pixels"
+      else
+        fail "the L key did not switch to night: $(lines_since "$since")"
+      fi
+      since=$(mark)
+      press_key l
+      wait_for "$since" ' light day$' 5 >/dev/null && pass "the L key switches back to day" ||
+        fail "the second L did not switch back to day"
+    fi
     close_window
   fi
 done

@@ -29,6 +29,8 @@ struct command_options {
     flight_settings model;
     std::optional<std::string> record, trace;
     bool json = false;
+    bool night = false;                 // --light night
+    std::optional<RGB32> night_colour;  // --night R,G,B
 };
 
 struct command {
@@ -49,6 +51,8 @@ std::string command_help(const command& c, const char* prefix = "gauge-host ");
 // a PANEL.cfg (--window/--vc, --gauges). Panel warnings go to warnings.
 scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings);
 bool names_panel_cfg(const std::string& arg);
+// The light the command line asks for, on a scene made.
+void light_scene(const command_options& o, scene& s);
 // The warnings of a panel file, one line each.
 void print_warnings(const std::vector<std::string>& warnings, std::ostream& err);
 

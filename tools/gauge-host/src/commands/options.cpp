@@ -6,6 +6,7 @@
 #include "display.h"
 #include "errors.h"
 #include "numbers.h"
+#include "panel_cfg.h"
 
 namespace gauge_host {
 
@@ -76,6 +77,16 @@ const option_def option_table[] = {
      [](command_options& o, const std::string&, const std::string& v) { o.record = v; }},
     {"--trace", "FILE", "one line per thing the window did, led by milliseconds",
      [](command_options& o, const std::string&, const std::string& v) { o.trace = v; }},
+    {"--light", "day|night", "the light the panel is seen in (day by default); by night\nwhat is not drawn bright is darkened by the night colour",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         if (v != "day" && v != "night") throw usage_error(opt + " " + printable(v) + ": expected day or night");
+         o.night = v == "night";
+     }},
+    {"--night", "R,G,B", "the night colour, over the panel's own Night= (by default\n130,90,60)",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         o.night_colour = parse_rgb(v);
+         if (!o.night_colour) throw usage_error(opt + " " + printable(v) + ": expected R,G,B, each from 0 to 255");
+     }},
     {"--json", nullptr, "one JSON document instead of lines, for tools",
      [](command_options& o, const std::string&, const std::string&) { o.json = true; }},
 };

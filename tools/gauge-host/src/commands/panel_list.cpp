@@ -21,10 +21,6 @@ std::string help() {
            panel_lookup_help();
 }
 
-std::string rgb_text(RGB32 c) {
-    return std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," + std::to_string((c >> 16) & 0xFF);
-}
-
 int run(const command_options& o, std::ostream& out, std::ostream& err) {
     if (o.positional.size() != 1) throw usage_error("expected PANEL.cfg");
     std::vector<std::string> warnings;
@@ -35,6 +31,16 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
     panel_modules modules(cfg.path, {o.gauge_dirs});
     out << printable(cfg.path) << ": " << cfg.windows.size() << " window" << (cfg.windows.size() == 1 ? "" : "s")
         << "\n";
+    // The panel's light, as a designer checks it by day and by night.
+    const cfg_colors& c = cfg.colors;
+    if (!c.day && !c.night && !c.luminous) {
+        out << "[Color]: none; day is white, night " << rgb_text(default_night_light) << " (this host's own)\n";
+    } else {
+        out << "[Color]: Day=" << (c.day ? rgb_text(*c.day) : "none (white)")
+            << ", Night=" << (c.night ? rgb_text(*c.night) : "none (" + rgb_text(default_night_light) + ")");
+        if (c.luminous) out << ", Luminous=" << rgb_text(*c.luminous) << " (listed only: no image flag asks for it)";
+        out << "\n";
+    }
     int found = 0, missing = 0;
     for (const cfg_window& w : cfg.windows) {
         const scene s = make_window_scene(cfg, w, modules, warnings);

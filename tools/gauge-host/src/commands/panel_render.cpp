@@ -52,6 +52,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
     for (const cfg_window* w : chosen) {
         scene s = make_window_scene(cfg, *w, modules, warnings);
         for (const auto& [t, v] : o.sets) s.tokens[t] = v;
+        light_scene(o, s);
         scene_runner runner(s);
         canvas picture;
         try {
@@ -76,10 +77,11 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 const command panel_render_command = {
     "render",
     "render PANEL.cfg [--window N | --vc N] [--gauges DIR ...]\n"
-    "                        [--set TOKEN=VALUE ...] [--scale S] -o FILE.png",
+    "                        [--set TOKEN=VALUE ...] [--scale S] [--light day|night]\n"
+    "                        [--night R,G,B] -o FILE.png",
     "draw windows into PNGs",
     help,
-    {"--window", "--vc", "--gauges", "--set", "--scale", "-o"},
+    {"--window", "--vc", "--gauges", "--set", "--scale", "--light", "--night", "-o"},
     run,
 };
 

@@ -28,6 +28,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
     const loaded_script script = load_script(o.positional[1]);
     std::vector<std::string> warnings;
     scene s = load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs}, warnings);
+    light_scene(o, s);
     print_warnings(warnings, err);
     scene_runner runner(s);
     run_script(runner, script.commands, script.name, out);
@@ -38,7 +39,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 
 const command panel_run_command = {
     "run", "run PANEL.cfg SCRIPT [--window N | --vc N] [--gauges DIR ...]", "drive a window from a script", help,
-    {"--window", "--vc", "--gauges"}, run,
+    {"--window", "--vc", "--gauges", "--night"}, run,
 };
 
 }  // namespace gauge_host

@@ -24,6 +24,7 @@ int run(const command_options& o, std::ostream& out, std::ostream&) {
         if (names_panel_cfg(a)) throw usage_error(printable(a) + " is a panel: gauge-host panel render draws it");
     scene s = modules_scene(o.positional);
     for (const auto& [t, v] : o.sets) s.tokens[t] = v;
+    light_scene(o, s);
     scene_runner runner(s);
     const canvas c = runner.render(o.scale);
     write_png(c, *o.output);
@@ -34,8 +35,8 @@ int run(const command_options& o, std::ostream& out, std::ostream&) {
 }  // namespace
 
 const command render_command = {
-    "render", "render MODULE... [--set TOKEN=VALUE ...] [--scale S] -o FILE.png", "draw one frame into a PNG", help,
-    {"--set", "--scale", "-o"}, run,
+    "render", "render MODULE... [--set TOKEN=VALUE ...] [--scale S] [--light day|night]\n                        [--night R,G,B] -o FILE.png", "draw one frame into a PNG", help,
+    {"--set", "--scale", "--light", "--night", "-o"}, run,
 };
 
 }  // namespace gauge_host

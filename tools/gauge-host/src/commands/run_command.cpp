@@ -27,6 +27,7 @@ int run(const command_options& o, std::ostream& out, std::ostream&) {
     // The whole script is checked before the module is even loaded.
     const loaded_script script = load_script(o.positional.back());
     scene s = modules_scene(modules);
+    light_scene(o, s);
     scene_runner runner(s);
     run_script(runner, script.commands, script.name, out);
     return 0;
@@ -35,7 +36,7 @@ int run(const command_options& o, std::ostream& out, std::ostream&) {
 }  // namespace
 
 const command run_command = {
-    "run", "run MODULE... SCRIPT", "drive the gauges from a script (- reads standard input)", help, {}, run,
+    "run", "run MODULE... SCRIPT", "drive the gauges from a script (- reads standard input)", help, {"--night"}, run,
 };
 
 }  // namespace gauge_host

@@ -49,6 +49,7 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
     scene s = window_of(o, true, warnings);
     print_warnings(warnings, err);
     for (const auto& [t, v] : o.sets) s.tokens[t] = v;
+    light_scene(o, s);
     std::unique_ptr<session_recorder> recorder;
     if (o.record) recorder = std::make_unique<session_recorder>(*o.record, o.positional.front(), o.aircraft);
     const std::string title = "gauge-host show: " + s.name;
@@ -64,12 +65,13 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
 const command show_command = {
     "show",
     "show MODULE.gau... | PANEL.cfg [--window N] [--gauges DIR ...]\n"
-    "                       [--scale S] [--set TOKEN=VALUE ...] [--rate FRAMES]\n"
+    "                       [--scale S] [--set TOKEN=VALUE ...] [--light day|night]\n"
+    "                       [--night R,G,B] [--rate FRAMES]\n"
     "                       [--no-aircraft] [--model NAME=VALUE ...]\n"
     "                       [--record FILE] [--trace FILE]",
     "a live window: see, hover, click and hold the gauges",
     help,
-    {"--window", "--gauges", "--scale", "--set", "--rate", "--no-aircraft", "--model", "--record", "--trace"},
+    {"--window", "--gauges", "--scale", "--set", "--light", "--night", "--rate", "--no-aircraft", "--model", "--record", "--trace"},
     run,
 };
 

@@ -29,6 +29,11 @@ scene window_of(const command_options& o, bool private_copy, std::vector<std::st
     return load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs, private_copy}, warnings);
 }
 
+void light_scene(const command_options& o, scene& s) {
+    s.light.night = o.night;
+    if (o.night_colour) s.light.night_colour = *o.night_colour;
+}
+
 void print_warnings(const std::vector<std::string>& warnings, std::ostream& err) {
     for (const auto& w : warnings) err << "gauge-host: warning: " << printable(w, 1000) << "\n";
 }

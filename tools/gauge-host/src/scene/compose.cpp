@@ -216,6 +216,12 @@ compositor::compositor(const scene& s, double factor) : scene_(s), placed_(place
         const RGB32 bg = s.background_color;
         fill_ = {std::uint8_t(bg & 0xFF), std::uint8_t((bg >> 8) & 0xFF), std::uint8_t((bg >> 16) & 0xFF), 255};
     }
+    // The panel itself is lit as the gauges' unlit elements are.
+    const lighting light(s.light.colour());
+    if (!light.is_white()) {
+        light_pixels(background_.data(), background_.size(), light);
+        fill_ = light(fill_);
+    }
 }
 
 void compositor::draw(canvas& out, PIXBOX clip, const picture_source& pictures) {

@@ -3,7 +3,8 @@
 // background is stretched over the window (its pure black left
 // transparent), then each gauge's picture is fitted into its box in
 // drawing order, keeping its own transparency; a gauge that could not be
-// loaded is a hatched placeholder labelled with its line. `render`,
+// loaded is a hatched placeholder labelled with its line. The panel is
+// drawn in the scene's light (the compositor is made anew for another). `render`,
 // `panel render`, a script's render line and the live window (and its S
 // key) all draw through here, so they show the same pixels.
 #pragma once

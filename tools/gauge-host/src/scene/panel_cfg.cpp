@@ -195,16 +195,9 @@ private:
 
     // R,G,B, each from 0 to 255; out is left as it was where the value is bad.
     void colour(const std::string& key, const std::string& value, std::optional<RGB32>& out) {
-        const auto f = split_fields(value);
-        int rgb[3] = {};
-        bool ok = f.size() == 3;
-        for (std::size_t i = 0; ok && i < 3; ++i) {
-            const auto v = whole_number(f[i]);
-            ok = v && *v >= 0 && *v <= 255;
-            if (ok) rgb[i] = *v;
-        }
-        if (!ok) return warn(key + " wants R,G,B from 0 to 255, skipped: " + value);
-        out = RGB32(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
+        const auto c = parse_rgb(value);
+        if (!c) return warn(key + " wants R,G,B from 0 to 255, skipped: " + value);
+        out = c;
     }
 
     void color_key(cfg_colors& c, const std::string& key, const std::string& value) {
@@ -279,6 +272,22 @@ std::string window_name(int number, bool vc) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s%02d", vc ? "Vcockpit" : "Window", number);
     return buf;
+}
+
+std::optional<RGB32> parse_rgb(const std::string& value) {
+    const auto f = split_fields(value);
+    int rgb[3] = {};
+    if (f.size() != 3) return std::nullopt;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto v = whole_number(f[i]);
+        if (!v || *v < 0 || *v > 255) return std::nullopt;
+        rgb[i] = *v;
+    }
+    return RGB32(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
+}
+
+std::string rgb_text(RGB32 c) {
+    return std::to_string(c & 0xFF) + "," + std::to_string((c >> 8) & 0xFF) + "," + std::to_string((c >> 16) & 0xFF);
 }
 
 panel_cfg parse_panel_cfg(const std::string& text, const std::string& path, std::vector<std::string>& warnings) {

@@ -67,6 +67,11 @@ struct panel_cfg {
     const cfg_window* find(int number, bool vc) const;
 };
 
+// "R,G,B", each from 0 to 255, as 0x00BBGGRR; none where it is not one.
+std::optional<RGB32> parse_rgb(const std::string& value);
+// The same written back.
+std::string rgb_text(RGB32 colour);
+
 // Reads text as the panel.cfg at path; each warning is "path:line: why".
 panel_cfg parse_panel_cfg(const std::string& text, const std::string& path,
                           std::vector<std::string>& warnings);

@@ -174,6 +174,8 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
                         std::vector<std::string>& warnings) {
     scene s;
     s.name = window_name(window.number, window.vc);
+    if (cfg.colors.day) s.light.day = *cfg.colors.day;
+    if (cfg.colors.night) s.light.night_colour = *cfg.colors.night;
     s.background_color = window.background_color.value_or(0);
     if (const cfg_file* f = window.background_file()) {
         const std::string where = cfg.path + ":" + std::to_string(f->line) + ": ";

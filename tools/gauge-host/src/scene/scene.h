@@ -27,6 +27,21 @@ struct scene_gauge {
     std::string missing;
 };
 
+// The panel's light by night where neither the panel nor --night gives
+// one: a dim, warm cockpit light.
+inline constexpr RGB32 default_night_light = 0x3C5A82;  // R 130, G 90, B 60
+
+// Which light the panel is seen in. By day, Day= of the panel's [Color]
+// (white where absent); by night, --night, else its Night=, else
+// default_night_light. Luminous= names a colour for an image flag the
+// interface does not have: it is listed, never applied.
+struct scene_light {
+    bool night = false;
+    RGB32 day = 0xFFFFFF;
+    RGB32 night_colour = default_night_light;
+    RGB32 colour() const { return night ? night_colour : day; }
+};
+
 struct scene {
     std::string name;  // e.g. "Window00" or the module file names
     int width = 0;     // the window's pixel space
@@ -35,6 +50,7 @@ struct scene {
     RGB32 background_color = 0;       // where no background bitmap is given
     std::vector<scene_gauge> gauges;  // in drawing order
     std::map<ID32, double> tokens;    // shared by every gauge of the scene
+    scene_light light;
 };
 
 // Modules named on the command line as a window of their own: their

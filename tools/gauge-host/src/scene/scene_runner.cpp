@@ -55,6 +55,16 @@ const scene_runner::module_state* scene_runner::module_of(int gauge) const {
     return const_cast<scene_runner*>(this)->module_of(gauge);
 }
 
+void scene_runner::light(module_state& m) {
+    const RGB32 colour = scene_.light.colour();
+    if (m.host->light() == colour) return;
+    m.host->set_light(colour);
+    // Drawn whole in the new light.
+    m.dirty = true;
+    m.changed.reset();
+    m.version = ++versions_;
+}
+
 double scene_runner::token(ID32 t) const {
     const auto it = scene_.tokens.find(t);
     return it == scene_.tokens.end() ? 0.0 : it->second;
@@ -88,6 +98,7 @@ bool scene_runner::frame(double seconds) {
     bool changed = false;
     for (auto& m : modules_) {
         share_tokens(*m.host);
+        light(m);
         m.host->update();
         collect(m, m.first_gauge);
         std::vector<module_state::print> shown;
@@ -147,6 +158,7 @@ module_host::hover_result scene_runner::hover(int gauge, PIXPOINT p) {
 const canvas* scene_runner::picture(int gauge, int scale) {
     module_state* m = module_of(gauge);
     if (!m) return nullptr;
+    light(*m);
     if (m->dirty || m->picture.scale != scale || !m->picture.width) {
         if (m->picture.scale != scale || !m->picture.width) m->picture = m->host->make_canvas(scale);
         m->host->draw(m->picture);

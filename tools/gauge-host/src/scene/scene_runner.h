@@ -106,6 +106,8 @@ private:
     module_state* module_of(int gauge);
     const module_state* module_of(int gauge) const;
     void share_tokens(module_host& h) { h.tokens() = scene_.tokens; }
+    // The module drawn in the scene's light.
+    void light(module_state& m);
     module_host::mouse_result mouse(int gauge, PIXPOINT point, mouse_button b,
                                     module_host::mouse_result (module_host::*action)(PIXPOINT, mouse_button));
     // Takes in what a module raised, through gauge.

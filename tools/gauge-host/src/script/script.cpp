@@ -40,6 +40,7 @@ const verb verbs[] = {
     {script_command::hover, "hover", "X Y", "print the cursor and tooltip at X, Y", 0, 0},
     {script_command::token, "token", "TOKEN", "print a token's value", 0, 0},
     {script_command::texts, "texts", "", "print the text of every string element", 0, 0},
+    {script_command::light, "light", "day|night", "see the panel by day or by night from the next picture", 0, 0},
 };
 
 const struct {
@@ -180,6 +181,9 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
                 c.button = b->button;
             } else if (param == "FILE") {
                 c.file = word;
+            } else if (param == "day|night") {
+                if (word != "day" && word != "night") fail("light is day or night, not '" + word + "'");
+                c.night = word == "night";
             } else if (param == "SCALE") {
                 const auto n = parse_integer(word, 1, 16);
                 if (!n) fail("SCALE must be a whole number from 1 to 16");

@@ -13,7 +13,7 @@
 namespace gauge_host {
 
 struct script_command {
-    enum kind_t { set, click, hold, frame, render, hover, token, texts } kind;
+    enum kind_t { set, click, hold, frame, render, hover, token, texts, light } kind;
     int line = 0;
     ID32 token_id = 0;
     double value = 0;
@@ -22,6 +22,7 @@ struct script_command {
     long count = 1;  // repeats, frames
     int scale = 1;
     std::string file;
+    bool night = false;
 };
 
 // Limits on a script, each refused with its own message.

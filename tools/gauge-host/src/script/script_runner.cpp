@@ -96,10 +96,12 @@ void run_script(scene_runner& r, const std::vector<script_command>& commands, co
     for (const auto& c : commands) {
         // What is printed so far reaches the user before any call into a
         // module, which may end the process.
-        if (c.kind != script_command::set && c.kind != script_command::token && c.kind != script_command::texts)
+        if (c.kind != script_command::set && c.kind != script_command::token && c.kind != script_command::texts &&
+            c.kind != script_command::light)
             out.flush();
         switch (c.kind) {
         case script_command::set: r.set_token(c.token_id, c.value); break;
+        case script_command::light: r.shown().light.night = c.night; break;
         case script_command::click: {
             if (const scene_hit hit = s.land("click", c); hit.gauge >= 0) {
                 auto res = r.press(hit.gauge, hit.gauge_point, c.button);

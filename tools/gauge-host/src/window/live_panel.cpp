@@ -89,6 +89,16 @@ void live_panel::set_factor(double factor) {
     compositor_.emplace(scene_, factor);
 }
 
+void live_panel::set_night(bool night) {
+    if (scene_.light.night == night) return;
+    scene_.light.night = night;
+    trace_.line(std::string("light ") + (night ? "night" : "day"));
+    // The panel's own pixels are lit when the compositor is made.
+    const double factor = placed().factor;
+    compositor_.reset();
+    compositor_.emplace(scene_, factor);
+}
+
 std::map<ID32, double> live_panel::recorded_tokens() const {
     std::map<ID32, double> out;
     for (ID32 t : read_) out[t] = token(t);

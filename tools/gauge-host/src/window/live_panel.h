@@ -43,6 +43,8 @@ public:
     double token(ID32 t) const { return runner_.token(t); }
     // A token set by the user; how says from where, for the trace.
     void set_token(ID32 t, double value, const char* how);
+    // The light the panel is seen in: drawn whole again in the other.
+    void set_night(bool night);
     // Every token the shown gauges read, in rising order.
     std::vector<ID32> tokens_read() const;
 

@@ -14,6 +14,7 @@ const show_key keys[] = {
     {'S', "S", show_action::screenshot, "save the gauges as show-NNN.png in the current folder"},
     {'P', "P", show_action::pause, "pause the panel frames and the aircraft (again: go on)"},
     {'N', "N", show_action::step, "while paused: run one frame"},
+    {'L', "L", show_action::light, "switch between day and night (the token panel says which)"},
     {VK_ESCAPE, "Esc", show_action::close, "close the window"},
 };
 

@@ -8,7 +8,7 @@
 
 namespace gauge_host {
 
-enum class show_action { overlay, screenshot, pause, step, close };
+enum class show_action { overlay, screenshot, pause, step, light, close };
 
 struct show_key {
     unsigned virtual_key;  // VK_* or an upper-case letter

@@ -208,6 +208,11 @@ void show_window::key(unsigned vk) {
         panel_.trace().line("step");
         run_frame(1.0 / options_.rate);
         break;
+    case show_action::light:
+        panel_.set_night(!panel_.shown().light.night);
+        tokens_->refresh();
+        compose();
+        break;
     case show_action::close: close(); break;
     }
 }

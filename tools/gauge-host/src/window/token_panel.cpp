@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "panel_cfg.h"
 #include "vocabulary.h"
 #include "numbers.h"
 
@@ -14,6 +15,7 @@ namespace gauge_host {
 namespace {
 
 constexpr int row_height = 50;
+constexpr int light_height = 24;
 constexpr int slider_steps = 1000;
 constexpr UINT set_from_edit_message = WM_APP + 1;
 
@@ -82,12 +84,16 @@ token_panel::token_panel(HWND parent, live_panel& panel) : parent_(parent), pane
                           SetWindowLongPtrA(r.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc)));
         rows_.push_back(r);
     }
+    light_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 10, 10, parent, nullptr, instance,
+                             nullptr);
+    SendMessageA(light_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     refresh();
 }
 
-int token_panel::height() const { return 8 + int(rows_.size()) * row_height; }
+int token_panel::height() const { return 8 + int(rows_.size()) * row_height + light_height; }
 
 void token_panel::place(int x, int y) {
+    MoveWindow(light_, x + 8, y + 4 + int(rows_.size()) * row_height, width - 16, 18, TRUE);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const int top = y + 4 + int(i) * row_height;
         MoveWindow(rows_[i].label, x + 8, top, 180, 18, TRUE);
@@ -98,6 +104,11 @@ void token_panel::place(int x, int y) {
 }
 
 void token_panel::refresh() {
+    const scene_light& l = panel_.shown().light;
+    const std::string light = std::string("light: ") + (l.night ? "night " : "day ") + rgb_text(l.colour()) + " (L switches)";
+    char shown[96] = {};
+    GetWindowTextA(light_, shown, sizeof shown);
+    if (light != shown) SetWindowTextA(light_, light.c_str());
     for (auto& r : rows_) {
         const double v = panel_.token(r.what.token);
         if (r.ever_shown && (v == r.shown || (std::isnan(v) && std::isnan(r.shown)))) continue;

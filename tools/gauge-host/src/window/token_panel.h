@@ -30,7 +30,7 @@ public:
     token_panel(HWND parent, live_panel& panel);
     int height() const;
     void place(int x, int y);
-    // The live values into the rows, where they changed.
+    // The light and the live values into the rows, where they changed.
     void refresh();
     // From the parent's window procedure; true where it was a row's.
     bool on_scroll(HWND control);
@@ -52,6 +52,7 @@ private:
     live_panel& panel_;
     std::vector<row> rows_;
     HFONT font_ = nullptr;
+    HWND light_ = nullptr;  // which light the panel is seen in
 };
 
 }  // namespace gauge_host
