@@ -67,12 +67,12 @@ int main(int argc, char** argv) {
         {"Cisterna_R.gau", {303}},
         {"Aquilo.gau", {81, 103, 106, 107, 108, 109, 112}},
     };
-    std::printf("%-16s %6s %16s %12s %12s %9s\n", "gauge", "scale", "no sound lib fps",
-                "still fps", "moving fps", "PNG ms");
+    std::printf("%-16s %6s %16s %12s %12s %12s %12s %9s\n", "gauge", "scale", "no sound lib fps",
+                "still fps", "moving fps", "night still", "night moving", "PNG ms");
     struct row {
         const gauge_under_test* g;
         int scale;
-        double absent, still, moving, png;
+        double absent, still, moving, night_still, night_moving, png;
     };
     std::vector<row> rows;
     // Without the library first: once loaded it stays for the process.
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
             gauge_host::module_host host(path);
             for (int scale : {1, 4}) {
                 for (ID32 t : g.tokens) host.set_token(t, 155);
-                rows.push_back({&g, scale, frames_per_second(host, g, scale, false, seconds), 0, 0, 0});
+                rows.push_back({&g, scale, frames_per_second(host, g, scale, false, seconds), 0, 0, 0, 0, 0});
             }
         } catch (const std::exception& e) {
             std::printf("%-16s failed: %s\n", g.file, e.what());
@@ -96,11 +96,16 @@ int main(int argc, char** argv) {
         for (ID32 t : r.g->tokens) host.set_token(t, 155);
         r.still = frames_per_second(host, *r.g, r.scale, false, seconds);
         r.moving = frames_per_second(host, *r.g, r.scale, true, seconds);
+        // By night every element not drawn bright is lit: the dearest case.
+        host.set_light(0x5975E1);  // 225,117,89
+        r.night_still = frames_per_second(host, *r.g, r.scale, false, seconds);
+        r.night_moving = frames_per_second(host, *r.g, r.scale, true, seconds);
+        host.set_light(0xFFFFFF);
         r.png = png_milliseconds(host, r.scale);
     }
     for (const auto& r : rows)
-        std::printf("%-16s %6d %16.0f %12.0f %12.0f %9.2f\n", r.g->file, r.scale, r.absent, r.still,
-                    r.moving, r.png);
+        std::printf("%-16s %6d %16.0f %12.0f %12.0f %12.0f %12.0f %9.2f\n", r.g->file, r.scale, r.absent, r.still,
+                    r.moving, r.night_still, r.night_moving, r.png);
     for (const auto& g : gauges) {
         const std::string path = std::string(GAUGE_DIST_DIR) + "/" + g.file;
         if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)

@@ -68,5 +68,6 @@ measure() {
 flying=(--set 103=1 --set 106=1 --set 107=180)
 measure "$work/with_sound" "with sound library, still (--no-aircraft)" --no-aircraft
 measure "$work/with_sound" "with sound library, flying" "${flying[@]}"
+measure "$work/with_sound" "with sound library, flying by night" "${flying[@]}" --light night
 measure "$work/without_sound" "without sound library, still (--no-aircraft)" --no-aircraft
 measure "$work/without_sound" "without sound library, flying" "${flying[@]}"
