@@ -74,7 +74,7 @@ void show_window::paint_area(RECT r) {
     if (overlay_) {
         HRGN clip = CreateRectRgnIndirect(&r);
         SelectClipRgn(back_dc_, clip);
-        for (std::size_t i = 0; i < gauges.size(); ++i) draw_overlay(int(i));
+        draw_overlay();
         SelectClipRgn(back_dc_, nullptr);
         DeleteObject(clip);
         GdiFlush();
@@ -82,34 +82,74 @@ void show_window::paint_area(RECT r) {
     InvalidateRect(window_, &r, FALSE);
 }
 
-void show_window::draw_overlay(int gauge) {
-    const scene_gauge& g = panel_.shown().gauges[std::size_t(gauge)];
-    if (!g.host) return;
-    const PIXBOX p = panel_.placed().boxes[std::size_t(gauge)];
-    const PIXPOINT size = g.host->gauge_size();
-    const auto list = g.host->mouse_list();
+void show_window::draw_overlay() {
     SetBkMode(back_dc_, TRANSPARENT);
     HGDIOBJ old_brush = SelectObject(back_dc_, GetStockObject(NULL_BRUSH));
     HGDIOBJ old_font = SelectObject(back_dc_, GetStockObject(DEFAULT_GUI_FONT));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const MOUSERECT& r = list[i];
-        if (r.rect_type != MOUSE_RECT_CHILD && r.rect_type != MOUSE_RECT_PARENT) continue;
-        PIXBOX b = r.relative_box;
-        if (b.x == 0 && b.y == 0 && b.w == 0 && b.h == 0) b = {0, 0, size.x, size.y};
-        const int x0 = p.x + int(std::lround(double(b.x) * p.w / size.x));
-        const int y0 = p.y + int(std::lround(double(b.y) * p.h / size.y));
-        const int x1 = p.x + int(std::lround(double(b.x + b.w) * p.w / size.x));
-        const int y1 = p.y + int(std::lround(double(b.y + b.h) * p.h / size.y));
-        const COLORREF colour = r.rect_type == MOUSE_RECT_CHILD ? overlay_area : overlay_group;
-        HPEN pen = CreatePen(PS_SOLID, 1, colour);
-        HGDIOBJ old_pen = SelectObject(back_dc_, pen);
-        Rectangle(back_dc_, x0, y0, x1, y1);
-        SelectObject(back_dc_, old_pen);
-        DeleteObject(pen);
-        const std::string label = std::to_string(i + 1) + " " + cursor_name(r.cursor);
-        SetTextColor(back_dc_, colour);
-        RECT text{x0 + 2, y0 + 1, std::max(x1, x0 + 120), y1};
-        DrawTextA(back_dc_, label.c_str(), -1, &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+    struct label {
+        RECT at;
+        std::string text;
+        COLORREF colour;
+    };
+    std::vector<label> labels;
+    const auto overlaps = [&](const RECT& r) {
+        for (const label& l : labels)
+            if (r.left < l.at.right && l.at.left < r.right && r.top < l.at.bottom && l.at.top < r.bottom) return true;
+        return false;
+    };
+    const auto& gauges = panel_.shown().gauges;
+    for (std::size_t gauge = 0; gauge < gauges.size(); ++gauge) {
+        const scene_gauge& g = gauges[gauge];
+        if (!g.host) continue;
+        const PIXBOX p = panel_.placed().boxes[gauge];
+        const PIXPOINT size = g.host->gauge_size();
+        const auto list = g.host->mouse_list();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const MOUSERECT& r = list[i];
+            if (r.rect_type != MOUSE_RECT_CHILD && r.rect_type != MOUSE_RECT_PARENT) continue;
+            PIXBOX b = r.relative_box;
+            if (b.x == 0 && b.y == 0 && b.w == 0 && b.h == 0) b = {0, 0, size.x, size.y};
+            const int x0 = p.x + int(std::lround(double(b.x) * p.w / size.x));
+            const int y0 = p.y + int(std::lround(double(b.y) * p.h / size.y));
+            const int x1 = p.x + int(std::lround(double(b.x + b.w) * p.w / size.x));
+            const int y1 = p.y + int(std::lround(double(b.y + b.h) * p.h / size.y));
+            const COLORREF colour = r.rect_type == MOUSE_RECT_CHILD ? overlay_area : overlay_group;
+            HPEN pen = CreatePen(PS_SOLID, 1, colour);
+            HGDIOBJ old_pen = SelectObject(back_dc_, pen);
+            Rectangle(back_dc_, x0, y0, x1, y1);
+            SelectObject(back_dc_, old_pen);
+            DeleteObject(pen);
+            // The label where it overlaps no other and stays in the
+            // window: inside the area's top-left corner, else its
+            // bottom-left, else just below or above it, else further down.
+            const std::string text = std::to_string(i + 1) + " " + cursor_name(r.cursor);
+            RECT measured{0, 0, 0, 0};
+            DrawTextA(back_dc_, text.c_str(), -1, &measured, DT_CALCRECT | DT_SINGLELINE);
+            const int w = measured.right + 2, h = measured.bottom;
+            const auto at = [&](int x, int y) {
+                x = std::clamp(x, 0, std::max(0, back_w_ - w));
+                y = std::clamp(y, 0, std::max(0, back_h_ - h));
+                return RECT{x, y, x + w, y + h};
+            };
+            const RECT tries[] = {at(x0 + 2, y0 + 1), at(x0 + 2, y1 - h - 1), at(x0 + 2, y1 + 1),
+                                  at(x0 + 2, y0 - h - 1), at(x1 - w - 2, y0 + 1)};
+            RECT chosen = tries[0];
+            bool placed = false;
+            for (const RECT& t : tries)
+                if (!overlaps(t)) {
+                    chosen = t, placed = true;
+                    break;
+                }
+            for (int step = 1; !placed && step < 64; ++step) {
+                chosen = at(x0 + 2, y0 + 1 + step * h);
+                placed = !overlaps(chosen);
+            }
+            labels.push_back({chosen, text, colour});
+        }
+    }
+    for (label& l : labels) {
+        SetTextColor(back_dc_, l.colour);
+        DrawTextA(back_dc_, l.text.c_str(), -1, &l.at, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
     }
     SelectObject(back_dc_, old_font);
     SelectObject(back_dc_, old_brush);

@@ -55,7 +55,9 @@ private:
     // One frame drawn: the whole window, or only the given areas.
     void compose() { compose({RECT{0, 0, back_w_, back_h_}}); }
     void compose(const std::vector<RECT>& areas);
-    void draw_overlay(int gauge);
+    // Every gauge's mouse areas outlined, each labelled where no other
+    // label is.
+    void draw_overlay();
     bool in_area(POINT p) const { return p.x >= 0 && p.y >= 0 && p.x < area_w_ && p.y < area_h_; }
     static PIXPOINT output_point(POINT p) { return {SINT32(p.x), SINT32(p.y)}; }
     void run_frame(double seconds);
