@@ -229,6 +229,28 @@ TEST_F(live_panel_test, reloads_a_changed_module_from_a_fresh_private_copy_keepi
     EXPECT_TRUE(panel.frame(0));
 }
 
+// A build that does not load leaves the window on the last good one,
+// saying why; the next good build loads.
+TEST_F(live_panel_test, a_failed_reload_keeps_the_last_good_module_until_a_good_one_comes) {
+    temp_file shown("tank.gau");
+    ASSERT_TRUE(CopyFileA(dist_path("Cisterna_L.gau").c_str(), shown.path.c_str(), FALSE));
+    live_panel panel(modules_scene({shown.path}, true), live_options{.aircraft = false}, trace, nullptr);
+    panel.frame(0);
+    const module_host* good = panel.shown().gauges[0].host.get();
+    { std::ofstream(shown.path, std::ios::binary | std::ios::trunc) << "half a build"; }
+    EXPECT_FALSE(panel.check_files()) << "a changed file is loaded only once it holds still";
+    EXPECT_TRUE(panel.check_files());
+    EXPECT_EQ(panel.shown().gauges[0].host.get(), good) << "the last good load stays";
+    EXPECT_NE(panel.reload_problem().find("tank.gau: "), std::string::npos) << panel.reload_problem();
+    EXPECT_NO_THROW(panel.frame(0));
+    ASSERT_TRUE(CopyFileA(dist_path("Cisterna_R.gau").c_str(), shown.path.c_str(), FALSE));
+    panel.check_files();
+    EXPECT_TRUE(panel.check_files());
+    ASSERT_TRUE(panel.shown().gauges[0].host);
+    EXPECT_EQ(panel.shown().gauges[0].gauge_name, "Cisterna_R");
+    EXPECT_EQ(panel.reload_problem(), "");
+}
+
 }  // namespace
 
 namespace {
@@ -262,6 +284,17 @@ TEST(show_command_line, explains_itself_and_refuses_what_it_cannot_show_before_o
         const std::string& s = c.on_err ? r.err : r.out;
         EXPECT_NE(s.find(c.text), std::string::npos) << "wanted \"" << c.text << "\" in: " << s;
     }
+}
+
+// Without an X server the message says that is what is missing.
+TEST(show_command_line, without_a_display_says_so) {
+    char display[256] = {};
+    const bool had = GetEnvironmentVariableA("DISPLAY", display, sizeof display) != 0;
+    SetEnvironmentVariableA("DISPLAY", nullptr);
+    const program_result r = run_program("show \"" + dist_path("Aquilo.gau") + "\"");
+    if (had) SetEnvironmentVariableA("DISPLAY", display);
+    EXPECT_EQ(r.status, 1u) << r.err;
+    EXPECT_NE(r.err.find("cannot open a window: no X display: DISPLAY is not set"), std::string::npos) << r.err;
 }
 
 }  // namespace

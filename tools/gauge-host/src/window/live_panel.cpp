@@ -27,6 +27,11 @@ std::string hex_id(ID32 id) {
     return buf;
 }
 
+std::string file_name_of(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 std::string value_text(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.10g", v);
@@ -294,32 +299,30 @@ void live_panel::reload(watched& w) {
     trace_.line("reload gauge " + std::to_string(w.gauges[0] + 1) + " " + w.path);
     for (int g : w.gauges)
         if (hold_.down && hold_.gauge == g) hold_.down = false;
-    // Kill, unload, load a fresh private copy, initialise; the tokens are
+    // A fresh private copy loaded and initialised first: a build that
+    // fails to load leaves the window on the last good one. The tokens are
     // the scene's and stay as they are. Every line placing the module
     // shares the one fresh load.
     load_options same = first.host ? first.host->options() : load_options{};
     same.private_copy = true;
-    for (int g : w.gauges) scene_.gauges[std::size_t(g)].host.reset();
     std::shared_ptr<module_host> fresh;
-    std::string failure;
     try {
         fresh = std::make_shared<module_host>(w.path, same);
     } catch (const host_error& e) {
-        failure = e.what();
+        reload_problem_ = file_name_of(w.path) + ": " + e.what();
+        trace_.line("reload failed gauge " + std::to_string(w.gauges[0] + 1) + ": " + e.what() +
+                    (first.host ? "; the last good load stays" : ""));
+        return;
     }
+    reload_problem_.clear();
+    for (int g : w.gauges) scene_.gauges[std::size_t(g)].host.reset();
     for (int g : w.gauges) {
         auto& line = scene_.gauges[std::size_t(g)];
         line.host = fresh;
-        const std::string number = std::to_string(g + 1);
-        if (fresh) {
-            line.gauge_name = fresh->gauge_name();
-            line.missing.clear();
-            trace_.line("load gauge " + number + " " + line.gauge_name + " from " + fresh->path() + " as " +
-                        fresh->loaded_path());
-        } else {
-            line.missing = failure;
-            trace_.line("reload failed gauge " + number + ": " + failure);
-        }
+        line.gauge_name = fresh->gauge_name();
+        line.missing.clear();
+        trace_.line("load gauge " + std::to_string(g + 1) + " " + line.gauge_name + " from " + fresh->path() +
+                    " as " + fresh->loaded_path());
     }
     runner_.modules_replaced();
     const double factor = placed().factor;

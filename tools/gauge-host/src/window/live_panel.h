@@ -88,6 +88,9 @@ public:
     // Reloads a module whose file changed and has held still since the
     // last check. True when one was reloaded (or failed to).
     bool check_files();
+    // Why the last reload failed, while the window shows the last good
+    // load; empty when none did.
+    const std::string& reload_problem() const { return reload_problem_; }
 
     // The last texts, the recording written, the gauges unloaded.
     void close();
@@ -133,6 +136,7 @@ private:
     std::vector<ID32> read_;  // tokens_read() when the window opened
     hold_state hold_;
     bool closed_ = false;
+    std::string reload_problem_;
 };
 
 }  // namespace gauge_host

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "display.h"
 #include "errors.h"
 #include "show_cursors.h"
 #include "show_keys.h"
@@ -16,6 +17,23 @@
 namespace gauge_host {
 
 std::string windows_error_text() { return "Windows error " + std::to_string(GetLastError()); }
+
+namespace {
+
+// Under Wine a window needs an X server, which is the usual reason there
+// is none: say so rather than give a bare error number.
+std::string why_no_window() {
+    const std::string error = windows_error_text();
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return error;
+    char display[256] = {};
+    if (!GetEnvironmentVariableA("DISPLAY", display, sizeof display))
+        return "no X display: DISPLAY is not set, and under Wine the window needs an X server (start one, or Xvfb, "
+               "and set DISPLAY) (" + error + ")";
+    return "the X display " + printable(display) + " cannot be reached (" + error + ")";
+}
+
+}  // namespace
 
 
 namespace {
@@ -70,7 +88,7 @@ void show_window::open() {
     // The token panel's rows decide the height where they need more.
     window_ = CreateWindowExA(0, window_class, options_.title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               100, 100, nullptr, nullptr, instance, this);
-    if (!window_) throw host_error("cannot open a window: " + windows_error_text());
+    if (!window_) throw host_error("cannot open a window: " + why_no_window());
     tokens_ = std::make_unique<token_panel>(window_, panel_);
     // The scale asked for, or less where the screen is smaller: then the
     // window is sized to the gauges as they fit, not to the screen.
@@ -300,7 +318,13 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
             return 0;
         }
         case watch_timer:
-            if (panel_.check_files()) compose();
+            if (panel_.check_files()) {
+                // The title tells whether the gauges shown are the build
+                // on disk or the last good one before it.
+                const std::string& problem = panel_.reload_problem();
+                SetWindowTextA(window_, (options_.title + (problem.empty() ? "" : " - reload failed: " + problem)).c_str());
+                compose();
+            }
             return 0;
         case repeat_timer: {
             POINT p;
