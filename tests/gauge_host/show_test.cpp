@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "flight_model.h"
+#include "vocabulary.h"
 #include "host_test_support.h"
 #include "live_panel.h"
 #include "script.h"
@@ -88,6 +89,26 @@ TEST(held_area, repeats_after_250_ms_then_every_55_ms) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.held) + " ms");
         EXPECT_EQ(repeats_due(c.held), c.repeats);
+    }
+}
+
+// The README's tables of the aircraft's events and the flight model's
+// tokens say what the host's one vocabulary says.
+TEST(vocabulary, the_readme_tables_name_every_event_and_token_as_the_host_does) {
+    std::ifstream in(std::string(GAUGE_HOST_SOURCE_DIR) + "/../../README.md", std::ios::binary);
+    ASSERT_TRUE(in) << "README.md cannot be read";
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string readme = all.str();
+    ASSERT_GT(readme.size(), 1000u);
+    for (const event_word& e : event_words()) {
+        const std::string row = "| " + std::to_string(e.event) + " " + e.name + " | token " + std::to_string(e.token);
+        EXPECT_NE(readme.find(row), std::string::npos) << "no README row " << row;
+    }
+    for (const auto& q : flight_quantities()) {
+        if (q.kind == flight_quantity::setting) continue;
+        const std::string named = std::to_string(q.token) + " " + quantity_name(q);
+        EXPECT_NE(readme.find(named), std::string::npos) << "the README does not name token " << named;
     }
 }
 
