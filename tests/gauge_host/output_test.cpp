@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "display.h"
+#include "session_record.h"
+#include "trace.h"
 #include "host_test_support.h"
 
 namespace {
@@ -43,6 +45,24 @@ struct temp_folder {
     void copy_module(const std::string& fixture, const std::string& p) {
         ASSERT_TRUE(CopyFileW(wide(fixture_path(fixture)).c_str(), long_form(p).c_str(), FALSE)) << p;
         made.push_back(long_form(p));
+    }
+    // A file of the test's own (or one a command makes) at p, any name.
+    void copy_file(const std::string& from, const std::string& p) {
+        ASSERT_TRUE(CopyFileW(wide(from).c_str(), long_form(p).c_str(), FALSE)) << p;
+        made.push_back(long_form(p));
+    }
+    void put(const std::string& p, const std::string& content) {
+        HANDLE f = CreateFileW(long_form(p).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE) << p;
+        DWORD n = 0;
+        WriteFile(f, content.data(), DWORD(content.size()), &n, nullptr);
+        CloseHandle(f);
+        made.push_back(long_form(p));
+    }
+    bool exists(const std::string& p) {
+        const bool there = GetFileAttributesW(long_form(p).c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (there) made.push_back(long_form(p));
+        return there;
     }
     void write(const std::string& p, const std::string& content) {
         std::ofstream(p, std::ios::binary) << content;
@@ -169,6 +189,49 @@ TEST(messages, the_terminal_gets_plain_lines_and_files_are_what_they_say) {
             EXPECT_EQ(s->find('\x07'), std::string::npos) << "a raw BEL in: " << s->substr(0, 300);
         }
         EXPECT_LT(r.err.size(), 400u) << "one short line: " << r.err.substr(0, 500);
+    }
+}
+
+// A panel, its gauges, its bitmap, a picture, a trace and a recording in
+// folders named in other scripts: each is found, written and named as
+// the user typed it.
+TEST(file_names, every_file_of_a_panel_may_be_named_in_any_script) {
+    for (const char* name : {"p\xC3\xA4nel", "\xD0\x9F\xD0\xB0\xD0\xBD\xD0\xB5\xD0\xBB\xD1\x8C",
+                             "\xE9\x9D\xA2\xE6\x9D\xBF"}) {
+        SCOPED_TRACE(name);
+        temp_folder t;
+        const std::string dir = t.path + "/" + name, gauges = dir + "/g\xC3\xA4uges";
+        t.make_folder(dir);
+        t.make_folder(gauges);
+        t.copy_file(dist_path("Aquilo.gau"), gauges + "/Aquilo.gau");
+        t.copy_file(std::string(GAUGE_HOST_EXAMPLE_DIR) + "/panel.bmp", dir + "/panel.bmp");
+        t.put(dir + "/panel.cfg", "[Window00]\nfile=panel.bmp\nsize_mm=400\ngauge00=Aquilo!Aquilo, 10, 10\n");
+        const std::string cfg = quoted(dir + "/panel.cfg"), dirs = " --gauges " + quoted(gauges);
+
+        const program_result list = run_program("panel list " + cfg + dirs);
+        EXPECT_EQ(list.status, 0u) << list.err;
+        EXPECT_NE(list.out.find("background panel.bmp, visible"), std::string::npos) << list.out;
+        // The folder as typed; a path mixing both separators gets Windows' own.
+        EXPECT_NE(list.out.find(": found " + gauges + "\\Aquilo.gau\n"), std::string::npos) << list.out;
+        const program_result render =
+            run_program("panel render " + cfg + dirs + " --window 0 -o " + quoted(dir + "/\xE5\x87\xBA.png"));
+        EXPECT_EQ(render.status, 0u) << render.err;
+        EXPECT_TRUE(t.exists(dir + "/\xE5\x87\xBA.png"));
+        const program_result run = run_program("run " + quoted(gauges + "/Aquilo.gau") + " -",
+                                               "render \"" + dir + "/\xD0\xB1 2.png\"\n");
+        EXPECT_EQ(run.status, 0u) << run.err;
+        EXPECT_TRUE(t.exists(dir + "/\xD0\xB1 2.png"));
+        for (const auto* r : {&list, &render, &run})
+            EXPECT_EQ((r->out + r->err).find("Z:"), std::string::npos) << "a path the user did not type";
+
+        {
+            gauge_host::trace_log trace(dir + "/trace.txt");
+            trace.line("a line");
+        }
+        EXPECT_TRUE(t.exists(dir + "/trace.txt"));
+        gauge_host::session_recorder recording(dir + "/\xD0\xB7.txt", "Aquilo.gau", true);
+        recording.click({75, 157}, gauge_host::mouse_button::left);
+        EXPECT_TRUE(t.exists(dir + "/\xD0\xB7.txt"));
     }
 }
 
