@@ -1,6 +1,7 @@
 // Loading: the file, the library, the module's records read into the
 // snapshot and checked, and the start and end of the gauge's life.
 #include <algorithm>
+#include <cstdint>
 
 #include "display.h"
 #include "errors.h"
@@ -26,6 +27,62 @@ std::string file_stem(const std::string& path) {
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const auto dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The address of what the loaded module exports by name, as GetProcAddress
+// finds it, but reading the image's export table only where it can be
+// read and only within the image: the system's own lookup trusts the
+// table's counts and crashes on a doctored one. Null when not exported.
+void* find_export(HMODULE module, const char* name) {
+    const readability_scope one_pass;
+    const auto base = reinterpret_cast<std::uintptr_t>(module);
+    IMAGE_DOS_HEADER dos;
+    IMAGE_NT_HEADERS32 nt;
+    if (!read_record(module, dos) || dos.e_lfanew < 0 ||
+        !read_record(reinterpret_cast<const void*>(base + std::uint32_t(dos.e_lfanew)), nt) ||
+        nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT)
+        return nullptr;
+    const std::uint64_t image_size = nt.OptionalHeader.SizeOfImage;
+    // rva .. rva + size within the image, as an address.
+    auto in_image = [&](std::uint64_t rva, std::uint64_t size) -> const void* {
+        return rva + size <= image_size ? reinterpret_cast<const void*>(base + std::uintptr_t(rva)) : nullptr;
+    };
+    const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    IMAGE_EXPORT_DIRECTORY exp;
+    if (!dir.VirtualAddress || !read_record(in_image(dir.VirtualAddress, sizeof exp), exp)) return nullptr;
+    const std::uint32_t names = std::min<std::uint32_t>(exp.NumberOfNames, pe_max_entries);
+    const std::string wanted = name;
+    for (std::uint32_t n = 0; n < names; ++n) {
+        DWORD name_rva = 0;
+        if (!read_record(in_image(std::uint64_t(exp.AddressOfNames) + 4ull * n, 4), name_rva)) return nullptr;
+        const void* at = in_image(name_rva, wanted.size() + 1);
+        if (!at || !holds_string(static_cast<const char*>(at), wanted)) continue;
+        WORD ordinal = 0;
+        DWORD rva = 0;
+        if (!read_record(in_image(std::uint64_t(exp.AddressOfNameOrdinals) + 2ull * n, 2), ordinal) ||
+            ordinal >= exp.NumberOfFunctions ||
+            !read_record(in_image(std::uint64_t(exp.AddressOfFunctions) + 4ull * ordinal, 4), rva) || !rva)
+            return nullptr;
+        return const_cast<void*>(in_image(rva, 1));
+    }
+    return nullptr;
+}
+
+// Why the file's import table would lead the loader outside the file, or
+// "": also when the file cannot be read or its sections are not all in
+// it, which the loader refuses and says why.
+std::string import_table_problem(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = read_whole_file(path, 64u << 20);
+    } catch (const host_error&) {
+        return "";
+    }
+    const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    if (!pe) return "";
+    for (const pe_section& s : pe->sections)
+        if (std::uint64_t(s.raw_offset) + s.raw_size > pe->bytes.size()) return "";
+    return pe->import_problem;
 }
 
 }  // namespace
@@ -127,6 +184,13 @@ void module_host::load_library() {
     // No dialog boxes: a module that cannot load is a message, not a wait.
     const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     loaded_path_ = options_.private_copy ? make_private_copy(path_) : path_;
+    // The loader follows the import table's addresses as the file gives
+    // them, and Wine's crashes on one that points outside the file.
+    if (const std::string problem = import_table_problem(loaded_path_); !problem.empty()) {
+        SetErrorMode(old_mode);
+        if (options_.private_copy) remove_private_copy(loaded_path_);
+        findings_->fatal("file", "cannot be loaded: " + printable(problem));
+    }
     set_call_context("DllMain");
     // A full path: never the search order, whatever the name.
     handle_ = LoadLibraryExW(library_path(loaded_path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
@@ -140,8 +204,8 @@ void module_host::load_library() {
 }
 
 void module_host::find_records() {
-    linkage_address_ = reinterpret_cast<GAUGESLINKAGE*>(GetProcAddress(handle_, "Linkage"));
-    imports_ = reinterpret_cast<GAUGESIMPORT*>(GetProcAddress(handle_, "ImportTable"));
+    linkage_address_ = static_cast<GAUGESLINKAGE*>(find_export(handle_, "Linkage"));
+    imports_ = static_cast<GAUGESIMPORT*>(find_export(handle_, "ImportTable"));
     if (!linkage_address_) findings_->fatal("exports", "does not export Linkage");
     if (!imports_) findings_->fatal("exports", "does not export ImportTable");
     if (!read_record(linkage_address_, linkage_)) findings_->fatal("linkage", "Linkage cannot be read");
