@@ -69,6 +69,19 @@ const check_case error_cases[] = {
     {"misbehaving_value_clobber", "error: value-callback: the update of element #2 at value 0 does not keep EBX, ESI, EDI and EBP"},
     {"misbehaving_value_hang", "error: value-callback: the update of element #2 at value 0 did not return within 300 ms"},
     {"misbehaving_mouse_hang", "error: mouse-function: the mouse function of mouse record #3 with RIGHTSINGLE did not return within 300 ms"},
+    // A fault of the file does not hide what the module does when called.
+    {"misbehaving_export_and_value_crash", "error: exports: exports fixture_extra; a module exports Linkage and ImportTable only"},
+    {"misbehaving_export_and_value_crash", "error: value-callback: the update of element #2 at value 0 crashed (exception 0xC0000005)"},
+};
+
+// What check could not look at, and why, after an error.
+const check_case skipped_cases[] = {
+    {"fixture_no_exports",
+     "warning: not-checked: linkage to lifecycle (20 rules): not run, as the module cannot be read past its exports error"},
+    {"fixture_read_only_record",
+     "warning: not-checked: value-callback, mouse-function, lifecycle: not run, as the host cannot hand values to "
+     "element #6, whose record is read-only"},
+    {"fixture_wrong_link", "warning: not-checked: value-callback, mouse-function, lifecycle: not run, as its Linkage is not this host's"},
 };
 
 const check_case warning_cases[] = {
@@ -95,6 +108,13 @@ TEST(check, each_fault_is_an_error_of_its_own_rule) {
 
 TEST(check, each_surprise_is_a_warning_that_keeps_the_status_clean) {
     for (const auto& c : warning_cases) expect_finding(c);
+}
+
+TEST(check, rules_it_cannot_apply_after_an_error_are_named_with_the_reason) {
+    for (const auto& c : skipped_cases) expect_finding(c);
+    // Where nothing stops it, every rule runs: no such line.
+    const program_result r = run_program("check --callback-timeout 300 " + quoted(fixture_path("fixture_extra_export")));
+    EXPECT_EQ(r.out.find("not-checked"), std::string::npos) << r.out;
 }
 
 // A module's file as bytes, patched where its PE headers say a table is.

@@ -126,15 +126,20 @@ bool has_toolchain_frame_registration(const pe_file& pe) {
 
 }  // namespace
 
-void check_file_rules(const std::string& path, findings& f) {
+std::span<const char* const> file_rule_names() {
+    static const char* const names[] = {"relocations", "exports", "imports", "static-init"};
+    return names;
+}
+
+bool check_file_rules(const std::string& path, findings& f) {
     std::string bytes;
     try {
         bytes = read_whole_file(path, max_module_bytes);
     } catch (const host_error&) {
-        return;  // the loader names what is wrong with the file
+        return false;  // the loader names what is wrong with the file
     }
     const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    if (!pe || !pe->is_i386_dll) return;  // likewise
+    if (!pe || !pe->is_i386_dll) return false;  // likewise
 
     if (pe->relocation_bytes == 0 || (pe->characteristics & IMAGE_FILE_RELOCS_STRIPPED))
         f.error("relocations", "no base relocations: the module loads only at its preferred address " +
@@ -176,6 +181,7 @@ void check_file_rules(const std::string& path, findings& f) {
         f.warning("static-init", "cannot tell: no constructor list of the mingw kind found (another toolchain "
                                  "keeps its own in .CRT$XC*, which the linked file does not name)");
     }
+    return true;
 }
 
 }  // namespace gauge_host
