@@ -69,6 +69,9 @@ const check_case error_cases[] = {
     {"misbehaving_value_clobber", "error: value-callback: the update of element #2 at value 0 does not keep EBX, ESI, EDI and EBP"},
     {"misbehaving_value_hang", "error: value-callback: the update of element #2 at value 0 did not return within 300 ms"},
     {"misbehaving_mouse_hang", "error: mouse-function: the mouse function of mouse record #3 with RIGHTSINGLE did not return within 300 ms"},
+    {"misbehaving_text_unended",
+     "error: value-callback: the update of element #1 left its text without an ending zero (all 256 bytes of "
+     "text_capacity written) at value 0"},
     // A fault of the file does not hide what the module does when called.
     {"misbehaving_export_and_value_crash", "error: exports: exports fixture_extra; a module exports Linkage and ImportTable only"},
     {"misbehaving_export_and_value_crash", "error: value-callback: the update of element #2 at value 0 crashed (exception 0xC0000005)"},
