@@ -219,6 +219,22 @@ TEST(check, finishes_on_a_doctored_file_with_what_is_wrong_with_it) {
     }
 }
 
+TEST(check, a_crashing_entry_point_is_that_modules_error_and_the_next_module_is_checked) {
+    const std::string before = fixture_path("misbehaving_none"), crashing = fixture_path("misbehaving_dllmain_crash"),
+                      after = fixture_path("fixture_panel");
+    const program_result r = run_program("check " + quoted(before) + " " + quoted(crashing) + " " + quoted(after));
+    EXPECT_EQ(r.status, 1u) << r.out << r.err;
+    EXPECT_NE(r.out.find(crashing + ": error: file: cannot be loaded: DllMain crashed (exception 0xC0000005, access "
+                                    "violation, at misbehaving_dllmain_crash.gau+0x"),
+              std::string::npos)
+        << r.out << r.err;
+    // The module after it is checked as on its own: its own warning.
+    EXPECT_NE(r.out.find(after + ": warning: mouse-overlap: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(before + ": error"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(after + ": error"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 modules checked: 1 error, "), std::string::npos) << r.out;
+}
+
 TEST(check, the_delivered_modules_have_no_errors) {
     std::string args = "check";
     for (const char* m : {"Aquilo.gau", "Cisterna_L.gau", "Cisterna_R.gau"}) args += " " + quoted(dist_path(m));

@@ -2,6 +2,7 @@
 // snapshot and checked, and the start and end of the gauge's life.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "display.h"
 #include "errors.h"
@@ -191,15 +192,25 @@ void module_host::load_library() {
         if (options_.private_copy) remove_private_copy(loaded_path_);
         findings_->fatal("file", "cannot be loaded: " + printable(problem));
     }
-    set_call_context("DllMain");
-    // A full path: never the search order, whatever the name.
-    handle_ = LoadLibraryExW(library_path(loaded_path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    const DWORD error = GetLastError();
-    set_call_context("");
+    DWORD error = 0;
+    std::string entry_crash;
+    {
+        // check reports a crashing entry point as this module's finding
+        // and goes on with the next module.
+        std::optional<entry_point_crash_scope> leave_to_loader;
+        if (options_.collect) leave_to_loader.emplace();
+        const module_call entry_point("DllMain");
+        // A full path: never the search order, whatever the name.
+        handle_ = LoadLibraryExW(library_path(loaded_path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        error = GetLastError();
+        if (leave_to_loader) entry_crash = leave_to_loader->crash();
+    }
     SetErrorMode(old_mode);
     if (!handle_) {
+        std::string why = windows_message(error, shown_path_);
+        if (!entry_crash.empty()) why = "DllMain crashed (" + entry_crash + ")";
         if (options_.private_copy) remove_private_copy(loaded_path_);
-        findings_->fatal("file", "cannot be loaded: " + windows_message(error, shown_path_));
+        findings_->fatal("file", "cannot be loaded: " + why);
     }
 }
 
