@@ -75,6 +75,8 @@ const check_case error_cases[] = {
     // A fault of the file does not hide what the module does when called.
     {"misbehaving_export_and_value_crash", "error: exports: exports fixture_extra; a module exports Linkage and ImportTable only"},
     {"misbehaving_export_and_value_crash", "error: value-callback: the update of element #2 at value 0 crashed (exception 0xC0000005)"},
+    {"fixture_foreign_import",
+     "error: file: cannot be loaded: it imports GaugeSound.dll, which is not found beside it or on the DLL search path (Windows error 126)"},
 };
 
 // What check could not look at, and why, after an error.

@@ -54,6 +54,9 @@ TEST(command_line, refuses_what_is_not_a_good_module_with_its_name_and_the_reaso
         {"a bitmap id with no resource", fixture_path("fixture_missing_bitmap"),
          "bitmap 0x303 (771) (element #3, icon image 4) has no RT_BITMAP resource"},
         {"an element tree that loops", fixture_path("fixture_loop"), "element tree comes back"},
+        {"a library it imports is not there", fixture_path("fixture_foreign_import"),
+         "cannot be loaded: it imports GaugeSound.dll, which is not found beside it or on the DLL search path "
+         "(Windows error 126)"},
     };
     temp_file picture("refused.png");
     for (const auto& c : cases) {
