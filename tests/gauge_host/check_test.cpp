@@ -77,12 +77,18 @@ const check_case error_cases[] = {
     {"misbehaving_export_and_value_crash", "error: value-callback: the update of element #2 at value 0 crashed (exception 0xC0000005)"},
     {"fixture_foreign_import",
      "error: file: cannot be loaded: it imports GaugeSound.dll, which is not found beside it or on the DLL search path (Windows error 126)"},
+    // Lists longer than the host reads are refused by their limit, not as
+    // lists without an end.
+    {"fixture_long_next", "error: element-tree: element #1 (static image): more than 1024 next elements (the limit)"},
+    {"fixture_long_mouse_list", "error: mouse-list: more than 4096 mouse records (the limit)"},
 };
 
 // What check could not look at, and why, after an error.
 const check_case skipped_cases[] = {
     {"fixture_no_exports",
      "warning: not-checked: linkage to lifecycle (20 rules): not run, as the module cannot be read past its exports error"},
+    {"fixture_long_mouse_list",
+     "warning: not-checked: mouse-box to lifecycle (7 rules): not run, as the module cannot be read past its mouse-list error"},
     {"fixture_read_only_record",
      "warning: not-checked: value-callback, mouse-function, lifecycle: not run, as the host cannot hand values to "
      "element #6, whose record is read-only"},

@@ -293,8 +293,10 @@ void module_host::find_records() {
                                         hex(LINK_VERSION, 4) + " (LINK_VERSION)");
     std::size_t n = 0;
     for (const IMPORT_ENTRY* entry = &imports_->panels;; ++entry, ++n) {
-        if (n == max_imports || !readable(entry, sizeof *entry))
-            findings_->fatal("import-table", "ImportTable has no end entry (id 0)");
+        if (n == max_imports)
+            findings_->fatal("import-table",
+                             "ImportTable has more than " + std::to_string(max_imports) + " entries (the limit)");
+        if (!readable(entry, sizeof *entry)) findings_->fatal("import-table", "ImportTable has no end entry (id 0)");
         if (entry->id == 0) break;
         if (!writable(entry, sizeof *entry))
             findings_->fatal("import-table", "ImportTable entry " + std::to_string(n + 1) +
@@ -307,7 +309,10 @@ void module_host::find_records() {
     for (gauge_count_ = 0;; ++gauge_count_) {
         GAUGEHDR* entry = nullptr;
         const std::string at = "gauge header list entry " + std::to_string(gauge_count_ + 1);
-        if (gauge_count_ == max_gauges || !read_record(list + gauge_count_, entry))
+        if (gauge_count_ == max_gauges)
+            findings_->fatal("linkage", "the gauge header list has more than " + std::to_string(max_gauges) +
+                                            " gauges (the limit)");
+        if (!read_record(list + gauge_count_, entry))
             findings_->fatal("linkage", "the gauge header list is not ended by a null pointer within " +
                                             std::to_string(gauge_count_) + " entries");
         if (!entry) break;
