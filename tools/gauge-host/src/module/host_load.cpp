@@ -172,11 +172,13 @@ module_host::module_host(const std::string& path, load_options options)
         read_mouse_list();
         check_mouse_list();
         work_out_calibration();
+        if (!options_.collect) start();
     } catch (...) {
+        // No destructor runs for a constructor that throws: the library,
+        // its user count and the private copy go here.
         unload();
         throw;
     }
-    if (!options_.collect) start();
 }
 
 const PANELS& module_host::panels() const { return host_panels(); }
@@ -190,13 +192,15 @@ void module_host::bind_panels() {
 void module_host::start() {
     bind_panels();
     const calling_into answering(this);
-    if (add_module_user(handle_) == 1 && linkage_.module_init) {
-        set_call_context("module_init");
+    // Counted as a user from here, so that unload() gives the count back
+    // whatever module_init does.
+    const bool first_user = add_module_user(handle_) == 1;
+    initialised_ = true;
+    if (first_user && linkage_.module_init) {
+        const module_call init("module_init");
         linkage_.module_init();
         recheck();
-        set_call_context("");
     }
-    initialised_ = true;
     gauge_alive_ = true;
     for (SINT32 code = PANEL_SERVICE_PRE_QUERY; code <= PANEL_SERVICE_POST_INITIALIZE; ++code) service(code);
 }

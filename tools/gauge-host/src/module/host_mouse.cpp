@@ -155,10 +155,9 @@ int module_host::call_area(int area, PIXPOINT point, FLAGS32 flags) {
     PIXPOINT relative = whole_gauge(r.relative_box) ? point
                                                     : PIXPOINT{point.x - r.relative_box.x, point.y - r.relative_box.y};
     if (r.mouse_function) {
-        set_call_context("mouse function of mouse record", area + 1);
+        const module_call callback("mouse function of mouse record", area + 1);
         r.mouse_function(&relative, flags);
         recheck();
-        set_call_context("");
     }
     if (r.event_id) trigger_key_event(r.event_id, 0);
     return 1;
