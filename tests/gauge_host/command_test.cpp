@@ -162,7 +162,9 @@ TEST(command_line, inspect_prints_every_record_with_the_host_degrees) {
                              "#4     moving image", "x_range                 0 .. 100",
                              "travel                  30 x 0 pixels", "(48, 24)     40           90.00",
                              "switch_type             3 (select)", "tooltip \"Needle %1, icon %2\" shown as \"Needle 0.0, icon 0\"",
-                             "0x401      10 x 4     8-bit  element #4, moving image window"})
+                             "0x401      10 x 4     8-bit  element #4, moving image window",
+                             // The face asked for stands in for this one in the project's prefix.
+                             "\"Times New Roman\", drawn with \"Liberation Serif\""})
         EXPECT_NE(r.out.find(want), std::string::npos) << "wanted: " << want << "\n" << r.out;
 }
 
