@@ -69,32 +69,43 @@ fail() {
 
 # Wine itself, a prefix of the project's own, and a server kept running so
 # that each process starts warm instead of waiting out the server's linger.
+# Several first runs at once set the prefix up once: each takes a lock
+# beside the prefix, and those that waited find it done.
 start_wine() {
+  # What Wine starts here may outlive the set-up (the server, its
+  # services) and must not hold the lock for good.
+  without_lock() { "$@" {lock_fd}>&-; }
+  local lock=${WINEPREFIX%/}.lock lock_fd
+  mkdir -p "$(dirname "$lock")" 2>/dev/null && { exec {lock_fd}>"$lock"; } 2>/dev/null ||
+    fail "cannot create the Wine prefix $WINEPREFIX (cannot write its lock file $lock)"
+  flock "$lock_fd" || fail "cannot lock $lock to set up the Wine prefix $WINEPREFIX"
   ensure_packages "${wine_packages[@]}"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX" 2>/dev/null || fail "cannot create the Wine prefix $WINEPREFIX (cannot make the folder)"
     local log=$build_dir/wineboot.log
     mkdir -p "$build_dir"
     # No .NET or HTML engine: their installers would ask for a display.
-    if ! WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >"$log" 2>&1; then
+    if ! WINEDLLOVERRIDES="mscoree,mshtml=" without_lock wineboot -i >"$log" 2>&1; then
       fail "cannot create the Wine prefix $WINEPREFIX (wineboot failed; see $log)"
     fi
-    wineserver -w
+    without_lock wineserver -w
     [ -f "$WINEPREFIX/system.reg" ] ||
       fail "cannot create the Wine prefix $WINEPREFIX (no system.reg after wineboot; see $log)"
   fi
   # The panel host draws "Times New Roman" text: let Liberation Serif answer.
   if ! grep -q '"Times New Roman"="Liberation Serif"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    wine regedit /S "$(winepath -w "$root/tools/gauge-host/font-replacements.reg")" >/dev/null 2>&1 </dev/null ||
+    without_lock wine regedit /S "$(without_lock winepath -w "$root/tools/gauge-host/font-replacements.reg")" \
+      >/dev/null 2>&1 </dev/null ||
       fail "cannot set the font replacements in $WINEPREFIX"
-    wineserver -w
+    without_lock wineserver -w
     grep -q '"Times New Roman"="Liberation Serif"' "$WINEPREFIX/user.reg" ||
       fail "the font replacements did not reach $WINEPREFIX/user.reg"
   fi
-  wineserver -p 2>/dev/null || true
+  without_lock wineserver -p 2>/dev/null || true
   # One run with its output redirected, so no later process inherits
   # the test runner's pipe into a lingering server.
-  wine cmd /c exit >/dev/null 2>&1 </dev/null || fail "Wine cannot start a program in $WINEPREFIX"
+  without_lock wine cmd /c exit >/dev/null 2>&1 </dev/null || fail "Wine cannot start a program in $WINEPREFIX"
+  exec {lock_fd}>&-
 }
 
 stop_wine() {

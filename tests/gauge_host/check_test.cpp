@@ -3,6 +3,12 @@
 // message; the delivered modules pass with no errors.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
 #include "host_test_support.h"
 
 namespace {
@@ -63,6 +69,30 @@ const check_case error_cases[] = {
     {"misbehaving_value_clobber", "error: value-callback: the update of element #2 at value 0 does not keep EBX, ESI, EDI and EBP"},
     {"misbehaving_value_hang", "error: value-callback: the update of element #2 at value 0 did not return within 300 ms"},
     {"misbehaving_mouse_hang", "error: mouse-function: the mouse function of mouse record #3 with RIGHTSINGLE did not return within 300 ms"},
+    {"misbehaving_text_unended",
+     "error: value-callback: the update of element #1 left its text without an ending zero (all 256 bytes of "
+     "text_capacity written) at value 0"},
+    // A fault of the file does not hide what the module does when called.
+    {"misbehaving_export_and_value_crash", "error: exports: exports fixture_extra; a module exports Linkage and ImportTable only"},
+    {"misbehaving_export_and_value_crash", "error: value-callback: the update of element #2 at value 0 crashed (exception 0xC0000005)"},
+    {"fixture_foreign_import",
+     "error: file: cannot be loaded: it imports GaugeSound.dll, which is not found beside it or on the DLL search path (Windows error 126)"},
+    // Lists longer than the host reads are refused by their limit, not as
+    // lists without an end.
+    {"fixture_long_next", "error: element-tree: element #1 (static image): more than 1024 next elements (the limit)"},
+    {"fixture_long_mouse_list", "error: mouse-list: more than 4096 mouse records (the limit)"},
+};
+
+// What check could not look at, and why, after an error.
+const check_case skipped_cases[] = {
+    {"fixture_no_exports",
+     "warning: not-checked: linkage to lifecycle (20 rules): not run, as the module cannot be read past its exports error"},
+    {"fixture_long_mouse_list",
+     "warning: not-checked: mouse-box to lifecycle (7 rules): not run, as the module cannot be read past its mouse-list error"},
+    {"fixture_read_only_record",
+     "warning: not-checked: value-callback, mouse-function, lifecycle: not run, as the host cannot hand values to "
+     "element #6, whose record is read-only"},
+    {"fixture_wrong_link", "warning: not-checked: value-callback, mouse-function, lifecycle: not run, as its Linkage is not this host's"},
 };
 
 const check_case warning_cases[] = {
@@ -89,6 +119,128 @@ TEST(check, each_fault_is_an_error_of_its_own_rule) {
 
 TEST(check, each_surprise_is_a_warning_that_keeps_the_status_clean) {
     for (const auto& c : warning_cases) expect_finding(c);
+}
+
+TEST(check, rules_it_cannot_apply_after_an_error_are_named_with_the_reason) {
+    for (const auto& c : skipped_cases) expect_finding(c);
+    // Where nothing stops it, every rule runs: no such line.
+    const program_result r = run_program("check --callback-timeout 300 " + quoted(fixture_path("fixture_extra_export")));
+    EXPECT_EQ(r.out.find("not-checked"), std::string::npos) << r.out;
+}
+
+// A module's file as bytes, patched where its PE headers say a table is.
+class module_file {
+public:
+    explicit module_file(const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) throw std::runtime_error("cannot read " + path);
+        for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(char(c));
+        std::fclose(f);
+    }
+    std::string bytes;
+
+    IMAGE_DATA_DIRECTORY directory(unsigned index) const {
+        return nt().OptionalHeader.DataDirectory[index];
+    }
+    // Where an address of the loaded image lies in the file.
+    std::size_t offset_of(std::uint32_t rva) const {
+        const auto& n = nt();
+        const std::size_t at = std::size_t(pe_offset()) + offsetof(IMAGE_NT_HEADERS32, OptionalHeader) +
+                               n.FileHeader.SizeOfOptionalHeader;
+        for (unsigned i = 0; i < n.FileHeader.NumberOfSections; ++i) {
+            IMAGE_SECTION_HEADER s;
+            std::memcpy(&s, bytes.data() + at + i * sizeof s, sizeof s);
+            if (rva >= s.VirtualAddress && rva - s.VirtualAddress < s.SizeOfRawData)
+                return s.PointerToRawData + (rva - s.VirtualAddress);
+        }
+        throw std::runtime_error("RVA " + std::to_string(rva) + " is in no section");
+    }
+    std::uint32_t word(std::size_t at) const {
+        std::uint32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    }
+    void put(std::size_t at, std::uint32_t v) { std::memcpy(bytes.data() + at, &v, 4); }
+
+private:
+    std::uint32_t pe_offset() const { return word(0x3C); }
+    IMAGE_NT_HEADERS32 nt() const {
+        IMAGE_NT_HEADERS32 n;
+        std::memcpy(&n, bytes.data() + pe_offset(), sizeof n);
+        return n;
+    }
+};
+
+TEST(check, finishes_on_a_doctored_file_with_what_is_wrong_with_it) {
+    // Each run has run_program's minute to end in: a reader that trusts
+    // these numbers walks in circles, or for minutes, or crashes.
+    const struct {
+        const char* name;
+        std::function<void(module_file&)> doctor;
+        const char* line;  // after "PATH: "
+    } cases[] = {
+        {"a relocation block whose size leads back to the block before it",
+         [](module_file& m) {
+             const std::size_t first = m.offset_of(m.directory(IMAGE_DIRECTORY_ENTRY_BASERELOC).VirtualAddress);
+             const std::uint32_t size = m.word(first + 4);
+             m.put(first + size + 4, 0u - size);
+         },
+         "error: relocations: the relocation block at RVA 0x"},
+        {"an export table that claims a million functions and names",
+         [](module_file& m) {
+             const std::size_t exports = m.offset_of(m.directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
+             m.put(exports + offsetof(IMAGE_EXPORT_DIRECTORY, NumberOfFunctions), 1u << 20);
+             m.put(exports + offsetof(IMAGE_EXPORT_DIRECTORY, NumberOfNames), 1u << 20);
+         },
+         "error: exports: the export table lists 1048576 functions, more than 65536 (the limit)"},
+        {"an export table of 65536 functions and names, all of them read from the bitmaps",
+         [](module_file& m) {
+             const std::size_t exports = m.offset_of(m.directory(IMAGE_DIRECTORY_ENTRY_EXPORT).VirtualAddress);
+             const std::uint32_t data = m.directory(IMAGE_DIRECTORY_ENTRY_RESOURCE).VirtualAddress;
+             m.put(exports + offsetof(IMAGE_EXPORT_DIRECTORY, NumberOfFunctions), 65536);
+             m.put(exports + offsetof(IMAGE_EXPORT_DIRECTORY, NumberOfNames), 65536);
+             for (auto field : {offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfFunctions),
+                                offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNames),
+                                offsetof(IMAGE_EXPORT_DIRECTORY, AddressOfNameOrdinals)})
+                 m.put(exports + field, data);
+         },
+         "error: exports: the export table's name "},
+        {"an import table that names its library far outside the file, where Wine's loader crashes",
+         [](module_file& m) {
+             const std::size_t imports = m.offset_of(m.directory(IMAGE_DIRECTORY_ENTRY_IMPORT).VirtualAddress);
+             m.put(imports + offsetof(IMAGE_IMPORT_DESCRIPTOR, Name), 0x7FFFFFF0);
+         },
+         "error: file: cannot be loaded: the import table's entry 1 names its library at RVA 0x7FFFFFF0, outside "
+         "the file's data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        module_file m(fixture_path("fixture_panel"));
+        c.doctor(m);
+        const temp_file doctored("doctored.gau", m.bytes);
+        const std::string& path = doctored.path;
+        const program_result r = run_program("check --callback-timeout 300 " + quoted(path));
+        EXPECT_EQ(r.status, 1u) << r.out << r.err;
+        EXPECT_NE(r.out.find(path + ": " + c.line), std::string::npos)
+            << "wanted: " << c.line << "\nin:\n" << r.out << r.err;
+        EXPECT_NE(r.out.find("1 module checked: "), std::string::npos) << r.out << r.err;
+    }
+}
+
+TEST(check, a_crashing_entry_point_is_that_modules_error_and_the_next_module_is_checked) {
+    const std::string before = fixture_path("misbehaving_none"), crashing = fixture_path("misbehaving_dllmain_crash"),
+                      after = fixture_path("fixture_panel");
+    const program_result r = run_program("check " + quoted(before) + " " + quoted(crashing) + " " + quoted(after));
+    EXPECT_EQ(r.status, 1u) << r.out << r.err;
+    EXPECT_NE(r.out.find(crashing + ": error: file: cannot be loaded: DllMain crashed (exception 0xC0000005, access "
+                                    "violation, at misbehaving_dllmain_crash.gau+0x"),
+              std::string::npos)
+        << r.out << r.err;
+    // The module after it is checked as on its own: its own warning.
+    EXPECT_NE(r.out.find(after + ": warning: mouse-overlap: "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(before + ": error"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(after + ": error"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("3 modules checked: 1 error, "), std::string::npos) << r.out;
 }
 
 TEST(check, the_delivered_modules_have_no_errors) {

@@ -54,6 +54,13 @@ TEST(command_line, refuses_what_is_not_a_good_module_with_its_name_and_the_reaso
         {"a bitmap id with no resource", fixture_path("fixture_missing_bitmap"),
          "bitmap 0x303 (771) (element #3, icon image 4) has no RT_BITMAP resource"},
         {"an element tree that loops", fixture_path("fixture_loop"), "element tree comes back"},
+        {"a library it imports is not there", fixture_path("fixture_foreign_import"),
+         "cannot be loaded: it imports GaugeSound.dll, which is not found beside it or on the DLL search path "
+         "(Windows error 126)"},
+        {"a null-ended list of 2000 next elements", fixture_path("fixture_long_next"),
+         "element #1 (static image): more than 1024 next elements (the limit)"},
+        {"a mouse list of 5000 records and its end record", fixture_path("fixture_long_mouse_list"),
+         "more than 4096 mouse records (the limit)"},
     };
     temp_file picture("refused.png");
     for (const auto& c : cases) {
@@ -155,7 +162,9 @@ TEST(command_line, inspect_prints_every_record_with_the_host_degrees) {
                              "#4     moving image", "x_range                 0 .. 100",
                              "travel                  30 x 0 pixels", "(48, 24)     40           90.00",
                              "switch_type             3 (select)", "tooltip \"Needle %1, icon %2\" shown as \"Needle 0.0, icon 0\"",
-                             "0x401      10 x 4     8-bit  element #4, moving image window"})
+                             "0x401      10 x 4     8-bit  element #4, moving image window",
+                             // The face asked for stands in for this one in the project's prefix.
+                             "\"Times New Roman\", drawn with \"Liberation Serif\""})
         EXPECT_NE(r.out.find(want), std::string::npos) << "wanted: " << want << "\n" << r.out;
 }
 

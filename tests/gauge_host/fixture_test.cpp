@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "call_guard.h"
 #include "errors.h"
 #include "fixture_events.h"
 #include "host_test_support.h"
@@ -374,6 +375,49 @@ TEST(fixture_modules, a_tree_that_loops_is_refused_not_followed) {
     } catch (const host_error& e) {
         EXPECT_NE(std::string(e.what()).find("element tree comes back"), std::string::npos) << e.what();
     }
+}
+
+// The private copies this process has made that are still there.
+std::vector<std::string> private_copies() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    const std::string pattern = std::string(temp) + "gauge-host-" + std::to_string(GetCurrentProcessId()) + "-*";
+    std::vector<std::string> found;
+    WIN32_FIND_DATAA data;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+    if (h == INVALID_HANDLE_VALUE) return found;
+    do found.push_back(data.cFileName);
+    while (FindNextFileA(h, &data));
+    FindClose(h);
+    return found;
+}
+
+TEST(fixture_modules, a_start_up_that_breaks_a_rule_leaves_no_call_running_and_nothing_loaded) {
+    // As a live window reloads a module: from a private copy.
+    ASSERT_EQ(private_copies(), std::vector<std::string>{});
+    try {
+        module_host host(fixture_path("fixture_grows_at_start"), load_options{.private_copy = true});
+        ADD_FAILURE() << "started";
+    } catch (const host_error& e) {
+        EXPECT_NE(std::string(e.what()).find("gauge_callback PRE_QUERY changed element #2 (needle)'s "
+                                             "nonlinearity_count"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(call_context(), "") << "the watchdog would count the host's own time as this call's, and end "
+                                     "the program as hung";
+    EXPECT_EQ(GetModuleHandleA("fixture_grows_at_start.gau"), nullptr) << "the library is still loaded";
+    EXPECT_EQ(private_copies(), std::vector<std::string>{}) << "the private copy is still there";
+    // Loaded again, it fails the same way.
+    EXPECT_THROW(module_host(fixture_path("fixture_grows_at_start")), host_error);
+    EXPECT_EQ(call_context(), "");
+}
+
+TEST(fixture_modules, a_rule_broken_in_a_frame_leaves_no_call_running) {
+    // The host that reports it lives on, as a live window does.
+    module_host host(fixture_path("fixture_grows_calibration"));
+    EXPECT_THROW(render_frame(host), host_error);
+    EXPECT_EQ(call_context(), "") << "the watchdog would count the host's own time as this call's";
 }
 
 }  // namespace

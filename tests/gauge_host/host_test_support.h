@@ -72,7 +72,8 @@ inline std::wstring wide(const std::string& utf8) {
 }
 
 // Runs gauge-host.exe with args (UTF-8), in folder cwd when given,
-// waiting at most a minute for it.
+// waiting at most a minute for it: one that runs longer is ended, and the
+// test fails.
 inline program_result run_program(const std::string& args, const std::string& input = {},
                                   const std::string& cwd = {}) {
     program_result result;
@@ -109,13 +110,17 @@ inline program_result run_program(const std::string& args, const std::string& in
         while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got) into.append(buf, got);
     };
     // Both pipes at once: a child blocked on a full one would never end.
+    // Read while waiting, so that a child that never ends is ended here
+    // and its pipes close.
     std::thread err_reader([&] { drain(err_read, result.err); });
-    drain(out_read, result.out);
-    err_reader.join();
+    std::thread out_reader([&] { drain(out_read, result.out); });
     if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
         TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, INFINITE);
         ADD_FAILURE() << "gauge-host did not end: " << args;
     }
+    out_reader.join();
+    err_reader.join();
     GetExitCodeProcess(pi.hProcess, &result.status);
     CloseHandle(pi.hProcess), CloseHandle(pi.hThread), CloseHandle(out_read), CloseHandle(err_read);
     return result;

@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "aircraft.h"
 #include "errors.h"
+#include "numbers.h"
 #include "rules.h"
 #include "script.h"
 
@@ -228,6 +230,52 @@ TEST(script, reads_every_command) {
     EXPECT_EQ(commands[5].scale, 4);
     EXPECT_EQ(commands[6].point.y, 2);
     EXPECT_EQ(commands[8].kind, script_command::texts);
+}
+
+TEST(numbers, whole_numbers_are_decimal_or_0x_hex_and_a_leading_zero_is_decimal) {
+    const struct {
+        const char* text;
+        std::optional<long> value;  // within -1000 .. 1000
+    } cases[] = {
+        {"107", 107},   {"0107", 107}, {"010", 10},   {"0", 0},        {"-8", -8},
+        {"+8", 8},      {"0x6B", 107}, {"0X6b", 107}, {"-0x10", -16},  {"0x", std::nullopt},
+        {"08", 8},      {"09", 9},     {"1e2", std::nullopt}, {"12a", std::nullopt},
+        {"", std::nullopt}, {" 5", std::nullopt}, {"0x3E9", std::nullopt}, {"-1001", std::nullopt},
+        {"99999999999999999999999", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse_integer(c.text, -1000, 1000), c.value);
+    }
+    EXPECT_EQ(parse_token_setting("0107=90"), (std::pair<ID32, double>{107, 90.0}));
+}
+
+TEST(numbers, an_exact_number_is_the_shortest_text_that_reads_back_the_same) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {204.032, "204.032"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {100000.0, "100000"},
+        {-0.5, "-0.5"},
+        {1e300, "1e+300"},
+        {5e-324, "5e-324"},
+        {1e15, "1000000000000000"},
+        {1e17, "1e+17"},
+        {0.0001, "0.0001"},
+        {1.5e-7, "1.5e-07"},
+        {std::numeric_limits<double>::infinity(), "inf"},
+        {-std::numeric_limits<double>::infinity(), "-inf"},
+        {nan_value, "nan"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(exact_number(c.value), c.text);
+        const auto back = parse_value(exact_number(c.value));
+        ASSERT_TRUE(back.has_value());
+        if (!std::isnan(c.value)) EXPECT_EQ(*back, c.value);
+    }
 }
 
 TEST(script, a_bad_line_is_named_with_its_number) {

@@ -167,6 +167,19 @@ TEST(session_record, keeps_the_last_recording_until_replaced_and_saves_every_ste
     EXPECT_NE(text().find("hold 42 155 3\ntexts\n"), std::string::npos) << text();
 }
 
+TEST(session_record, writes_each_value_as_the_shortest_text_that_replays_it_exactly) {
+    temp_file file("values.txt");
+    session_recorder r(file.path, "Aquilo.gau", true);
+    r.sync({{heading, 204.032}, {bug, 0.1 + 0.2}});
+    r.finish({{heading, 204.032}, {bug, 0.1 + 0.2}});
+    std::ifstream in(file.path);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    EXPECT_NE(text.find("set 81 204.032\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("set 107 0.30000000000000004\n"), std::string::npos) << text;
+}
+
 // ---- the live panel on the real modules ------------------------------------------------
 
 class live_panel_test : public ::testing::Test {

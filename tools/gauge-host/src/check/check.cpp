@@ -2,14 +2,18 @@
 
 #include "call_guard.h"
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <ostream>
+#include <span>
 
 #include "check_behaviour.h"
 #include "check_file_rules.h"
 #include "display.h"
 #include "errors.h"
 #include "host.h"
+#include "memory_probe.h"
 
 namespace gauge_host {
 
@@ -32,18 +36,84 @@ std::string json_string(const std::string& s) {
 
 }  // namespace
 
+namespace {
+
+// The rules decided by calling the module.
+const char* const behaviour_rules[] = {"value-callback", "mouse-function", "lifecycle"};
+// Why calling into the loaded module would only crash the probes, or ""
+// when it can be driven whatever else is wrong with it.
+std::string unsafe_to_call(const module_host& host, const findings& f) {
+    for (const auto& x : f.all())
+        if (x.level == severity::error && x.rule == "linkage")
+            return "its Linkage is not this host's (the linkage error above), and its records cannot be "
+                   "read as this host reads them";
+    // The host hands each callback its values in the element's record.
+    for (const element_state& e : host.elements())
+        if (!writable(e.header, e.record_size))
+            return "the host cannot hand values to element #" + std::to_string(e.number) +
+                   ", whose record is read-only";
+    return "";
+}
+
+// A few rules by name; a longer run of them, which always follows the
+// order of rules() and check --help, by its ends.
+std::string joined(const std::vector<std::string>& names) {
+    if (names.size() > 4)
+        return names.front() + " to " + names.back() + " (" + std::to_string(names.size()) + " rules)";
+    std::string s;
+    for (const auto& n : names) s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
+
+bool is_one_of(const std::string& name, std::span<const char* const> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The rules not applied when loading stopped at a fatal finding of rule
+// stopped_at: the loader applies its rules in the order rules() lists
+// them, after the file's own, so those after stopped_at were not reached,
+// and none of them when the file itself stopped it. The file's own rules
+// did not run when it could not be read as a module.
+std::vector<std::string> not_applied(const std::string& stopped_at, bool file_rules_ran) {
+    const auto all = rules();
+    const auto stop = std::find_if(all.begin(), all.end(), [&](const rule& r) { return r.name == stopped_at; });
+    const bool in_records = stop != all.end() && stopped_at != "file" && !is_one_of(stopped_at, file_rule_names());
+    std::vector<std::string> out;
+    for (auto r = all.begin(); r != all.end(); ++r) {
+        if (std::string(r->name) == "file") continue;
+        if (is_one_of(r->name, file_rule_names())) {
+            if (!file_rules_ran) out.push_back(r->name);
+        } else if (!in_records || r > stop) {
+            out.push_back(r->name);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 findings check_module(const std::string& path) {
     findings f(printable(path), true);
-    check_file_rules(path, f);
+    // The file's own rules need nothing of the loader, and run whatever
+    // the loader then makes of the module.
+    const bool file_rules_ran = check_file_rules(path, f);
     try {
         module_host host(path, load_options{.require_bitmaps = true, .collect = &f});
-        // Calling into a module whose records are broken would only crash.
-        if (f.error_count() == 0) check_behaviour(host, f, callback_timeout());
+        if (const std::string why = unsafe_to_call(host, f); why.empty())
+            check_behaviour(host, f, callback_timeout());
+        else
+            f.warning("not-checked", joined({std::begin(behaviour_rules), std::end(behaviour_rules)}) +
+                                         ": not run, as " + why);
     } catch (const checking_stopped&) {
+        const std::string stopped_at = f.all().empty() ? "file" : f.all().back().rule;
+        f.warning("not-checked", joined(not_applied(stopped_at, file_rules_ran)) + ": not run, as the module "
+                                 "cannot be read past its " + stopped_at + " error");
     } catch (const host_error& e) {
         std::string what = e.what();
         if (what.rfind(f.path() + ": ", 0) == 0) what.erase(0, f.path().size() + 2);
         f.error("file", what);
+        f.warning("not-checked", joined(not_applied("file", file_rules_ran)) +
+                                     ": not run, as the module cannot be read past its file error");
     }
     return f;
 }

@@ -72,6 +72,7 @@ public:
             const element_record& r = e.record;
             const std::uint32_t self = std::uint32_t(reinterpret_cast<std::uintptr_t>(e.header));
             const std::string who = "the update of element #" + std::to_string(e.number);
+            bool unended = false;
             for (double v : sweep) {
                 const std::string at = who + " at value " + number(v);
                 set_call_context("update of element", e.number);
@@ -110,6 +111,14 @@ public:
                                                        std::to_string(guarded_text::capacity) + " bytes) at value " +
                                                        number(v));
                         throw stop_behaviour{};
+                    }
+                    // A host that reads the text up to its zero would read
+                    // on past the buffer; once per element is enough.
+                    if (!e.text_buffer->ended() && !unended) {
+                        unended = true;
+                        f_.error("value-callback", who + " left its text without an ending zero (all " +
+                                                       std::to_string(guarded_text::capacity) +
+                                                       " bytes of text_capacity written) at value " + number(v));
                     }
                     break;
                 }

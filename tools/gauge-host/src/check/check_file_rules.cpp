@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <set>
+#include <vector>
 
 #include "display.h"
 #include "errors.h"
@@ -17,6 +19,27 @@ namespace gauge_host {
 namespace {
 
 constexpr std::size_t max_module_bytes = 64u << 20;
+
+// Findings of one rule, each shown up to a number and the rest counted
+// in one more.
+class listed {
+public:
+    listed(findings& f, const char* rule, const char* what) : f_(f), rule_(rule), what_(what) {}
+    void add(const std::string& detail) {
+        if (++count_ <= shown) f_.error(rule_, detail);
+    }
+    void finish() {
+        if (count_ > shown)
+            f_.error(rule_, "and " + std::to_string(count_ - shown) + " more " + what_ + " like these");
+    }
+
+private:
+    static constexpr std::size_t shown = 20;
+    findings& f_;
+    const char* rule_;
+    const char* what_;
+    std::size_t count_ = 0;
+};
 
 bool system_dll(std::string name) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -31,36 +54,61 @@ bool system_dll(std::string name) {
 
 // A run of pointers into code, led by -1 and ended by a zero word, that
 // the code reads: what the linker makes of mingw's __CTOR_LIST__ and
-// __DTOR_LIST__. The count of each list's entries, in address order.
-std::vector<std::size_t> mingw_constructor_lists(const pe_file& pe) {
-    std::set<std::uint32_t> referenced;  // RVAs the image holds as absolute addresses
+// __DTOR_LIST__. The count of each list's entries, in address order;
+// nothing when the sections are not laid out as a linker lays them out.
+std::optional<std::vector<std::size_t>> mingw_constructor_lists(const pe_file& pe) {
+    // Each executable section's bytes in the file, once: sections that
+    // share file data, or claim more than the file holds, are not a
+    // linker's work, and reading them again and again only costs time.
+    struct span {
+        std::uint32_t rva;
+        std::uint64_t offset, length;
+    };
+    std::vector<span> code;
+    for (const pe_section& section : pe.sections) {
+        if (!(section.characteristics & IMAGE_SCN_MEM_EXECUTE) || section.raw_offset >= pe.bytes.size()) continue;
+        const std::uint64_t in_file = std::min<std::uint64_t>(section.raw_size, pe.bytes.size() - section.raw_offset);
+        const std::uint64_t length = std::min<std::uint64_t>(in_file, section.size);
+        if (length) code.push_back({section.rva, section.raw_offset, length});
+    }
+    auto by_offset = code;
+    std::sort(by_offset.begin(), by_offset.end(), [](const span& a, const span& b) { return a.offset < b.offset; });
+    for (std::size_t i = 1; i < by_offset.size(); ++i)
+        if (by_offset[i - 1].offset + by_offset[i - 1].length > by_offset[i].offset) return std::nullopt;
+
+    std::vector<std::uint32_t> referenced;  // RVAs the image holds as absolute addresses
     for (std::uint32_t at : pe.relocated)
-        if (const auto v = pe.word_at(at); v && *v >= pe.image_base) referenced.insert(*v - pe.image_base);
+        if (const auto v = pe.word_at(at); v && *v >= pe.image_base) referenced.push_back(*v - pe.image_base);
+    std::sort(referenced.begin(), referenced.end());
     auto code_address = [&](std::uint32_t v) {
         if (v < pe.image_base) return false;
         const pe_section* s = pe.section_of(v - pe.image_base);
         return s && (s->characteristics & IMAGE_SCN_MEM_EXECUTE);
     };
     std::vector<std::size_t> lists;
-    for (const pe_section& section : pe.sections) {
-        if (section.characteristics & IMAGE_SCN_MEM_EXECUTE) {
-            for (std::uint32_t start = section.rva; start + 8 <= section.rva + section.raw_size; start += 4) {
-                if (pe.word_at(start) != std::optional<std::uint32_t>(0xFFFFFFFFu)) continue;
-                std::size_t n = 0;
-                std::uint32_t at = start + 4;
-                bool ended = false;
-                for (;; at += 4, ++n) {
-                    const auto v = pe.word_at(at);
-                    if (!v) break;
-                    if (*v == 0) {
-                        ended = true;
-                        break;
-                    }
-                    if (!pe.relocated.count(at) || !code_address(*v)) break;
+    for (const span& section : code) {
+        const std::uint64_t end = std::uint64_t(section.rva) + section.length;
+        for (std::uint64_t start = section.rva; start + 8 <= end; start += 4) {
+            if (pe.word_at(std::uint32_t(start)) != std::optional<std::uint32_t>(0xFFFFFFFFu)) continue;
+            std::size_t n = 0;
+            std::uint64_t at = start + 4;
+            bool ended = false;
+            for (; at + 4 <= end; at += 4, ++n) {
+                const auto v = pe.word_at(std::uint32_t(at));
+                if (!v) break;
+                if (*v == 0) {
+                    ended = true;
+                    break;
                 }
-                // The code reads the list at its start or at an entry.
-                if (ended && referenced.lower_bound(start) != referenced.upper_bound(at)) lists.push_back(n);
+                // An entry is never -1: that leads the next list.
+                if (*v == 0xFFFFFFFFu || !pe.relocates(std::uint32_t(at)) || !code_address(*v)) break;
             }
+            // The code reads the list at its start or at an entry.
+            if (ended && std::lower_bound(referenced.begin(), referenced.end(), std::uint32_t(start)) !=
+                             std::upper_bound(referenced.begin(), referenced.end(), std::uint32_t(at)))
+                lists.push_back(n);
+            // Nothing between start and at can lead a list: go on from there.
+            start = at - 4;
         }
     }
     return lists;
@@ -78,42 +126,62 @@ bool has_toolchain_frame_registration(const pe_file& pe) {
 
 }  // namespace
 
-void check_file_rules(const std::string& path, findings& f) {
+std::span<const char* const> file_rule_names() {
+    static const char* const names[] = {"relocations", "exports", "imports", "static-init"};
+    return names;
+}
+
+bool check_file_rules(const std::string& path, findings& f) {
     std::string bytes;
     try {
         bytes = read_whole_file(path, max_module_bytes);
     } catch (const host_error&) {
-        return;  // the loader names what is wrong with the file
+        return false;  // the loader names what is wrong with the file
     }
     const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
-    if (!pe || !pe->is_i386_dll) return;  // likewise
+    if (!pe || !pe->is_i386_dll) return false;  // likewise
 
     if (pe->relocation_bytes == 0 || (pe->characteristics & IMAGE_FILE_RELOCS_STRIPPED))
         f.error("relocations", "no base relocations: the module loads only at its preferred address " +
                                    hex(pe->image_base, 8));
+    if (!pe->relocation_problem.empty()) f.error("relocations", pe->relocation_problem);
 
+    // A table doctored to hold thousands of entries gives a few lines, not
+    // thousands.
+    listed exports(f, "exports", "exports");
+    if (!pe->export_problem.empty()) f.error("exports", pe->export_problem);
     for (const auto& e : pe->exports) {
         const std::string name = e.name.empty() ? "ordinal " + std::to_string(e.ordinal) : printable(e.name);
         if (e.name != "Linkage" && e.name != "ImportTable")
-            f.error("exports", "exports " + name + "; a module exports Linkage and ImportTable only");
+            exports.add("exports " + name + "; a module exports Linkage and ImportTable only");
         else if (e.in_code)
-            f.error("exports", name + " is exported from code; it must be data");
+            exports.add(name + " is exported from code; it must be data");
     }
+    exports.finish();
 
+    listed imports(f, "imports", "imports");
+    if (!pe->import_problem.empty()) f.error("imports", pe->import_problem);
+    std::set<std::string> seen;
     for (const auto& dll : pe->imported_dlls)
-        if (!system_dll(dll)) f.error("imports", "imports " + printable(dll) + ", which is not a system DLL");
+        if (!system_dll(dll) && seen.insert(dll).second)
+            imports.add("imports " + printable(dll) + ", which is not a system DLL");
+    imports.finish();
 
     const auto lists = mingw_constructor_lists(*pe);
-    if (lists.size() == 2) {
+    if (!lists) {
+        f.warning("static-init", "cannot tell: the code sections share or overrun the file's data, as no "
+                                 "linker lays them out");
+    } else if (lists->size() == 2) {
         // The linker lays out the constructors' list before the destructors'.
-        const std::size_t toolchain = lists[0] && has_toolchain_frame_registration(*pe) ? 1 : 0;
-        if (lists[0] > toolchain)
-            f.error("static-init", std::to_string(lists[0] - toolchain) + " static constructor(s) run at load");
-        if (lists[1]) f.error("static-init", std::to_string(lists[1]) + " static destructor(s) run at unload");
+        const std::size_t toolchain = (*lists)[0] && has_toolchain_frame_registration(*pe) ? 1 : 0;
+        if ((*lists)[0] > toolchain)
+            f.error("static-init", std::to_string((*lists)[0] - toolchain) + " static constructor(s) run at load");
+        if ((*lists)[1]) f.error("static-init", std::to_string((*lists)[1]) + " static destructor(s) run at unload");
     } else {
         f.warning("static-init", "cannot tell: no constructor list of the mingw kind found (another toolchain "
                                  "keeps its own in .CRT$XC*, which the linked file does not name)");
     }
+    return true;
 }
 
 }  // namespace gauge_host

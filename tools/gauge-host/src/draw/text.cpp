@@ -55,16 +55,50 @@ static HFONT make_font(const ELEMENT_STRING& e, int scale) {
                        ANTIALIASED_QUALITY, DEFAULT_PITCH, face.c_str());
 }
 
+// The family name in the font file's own name table ('name', name id 1,
+// the Windows platform's Unicode text), or "" when it has none.
+static std::string family_in_name_table(HDC dc) {
+    const DWORD name_tag = 'n' | ('a' << 8) | ('m' << 16) | ('e' << 24);
+    const DWORD size = GetFontData(dc, name_tag, 0, nullptr, 0);
+    if (size == GDI_ERROR || size < 6 || size > (1u << 20)) return "";
+    std::vector<unsigned char> t(size);
+    if (GetFontData(dc, name_tag, 0, t.data(), size) != size) return "";
+    auto u16 = [&](std::size_t at) { return at + 2 <= t.size() ? unsigned(t[at] << 8 | t[at + 1]) : 0u; };
+    const unsigned count = u16(2), strings = u16(4);
+    for (unsigned i = 0; i < count; ++i) {
+        const std::size_t r = 6 + 12 * std::size_t(i);
+        if (r + 12 > t.size()) break;
+        if (u16(r) != 3 || u16(r + 6) != 1) continue;  // Windows platform, family name
+        const std::size_t length = u16(r + 8), at = strings + std::size_t(u16(r + 10));
+        if (at + length > t.size()) continue;
+        std::wstring name;
+        for (std::size_t k = 0; k + 1 < length; k += 2) name += wchar_t(u16(at + k));
+        if (name.empty()) continue;
+        const int n = WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), nullptr, 0, nullptr, nullptr);
+        std::string out(std::size_t(n), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, name.c_str(), int(name.size()), out.data(), n, nullptr, nullptr);
+        return out;
+    }
+    return "";
+}
+
 std::string resolved_font_face(const ELEMENT_STRING& e) {
     HFONT font = make_font(e, 1);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, font);
-    char name[LF_FACESIZE] = {};
-    GetTextFaceA(dc, LF_FACESIZE, name);
+    // GetTextFace answers with the name asked for where the system stands
+    // one face in for another (Wine's font replacements): the font file's
+    // own name is the face that draws.
+    std::string face = family_in_name_table(dc);
+    if (face.empty()) {
+        char name[LF_FACESIZE] = {};
+        GetTextFaceA(dc, LF_FACESIZE, name);
+        face = name;
+    }
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(font);
-    return name;
+    return face;
 }
 
 text_renderer::~text_renderer() { release(); }

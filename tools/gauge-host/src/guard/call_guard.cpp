@@ -51,6 +51,19 @@ struct crash_note {
 crash_note crash;
 std::atomic<int> crash_claimed{0};
 
+// A crash in an entry point, noted for entry_point_crash_scope on the
+// faulting thread inside the loader: no allocation there, as the module
+// may have crashed holding the heap's lock, and the file name now, as the
+// loader unmaps the module before the scope's owner asks.
+std::atomic<int> entry_crash_scopes{0};
+struct entry_crash_note {
+    bool noted = false;
+    DWORD code = 0;
+    std::uintptr_t address = 0, offset = 0;
+    wchar_t file[MAX_PATH] = {};
+};
+entry_crash_note entry_crash;
+
 std::string describe(const char* what, int number) {
     std::string s = what ? what : "";
     if (number) s += " #" + std::to_string(number);
@@ -241,6 +254,19 @@ bool has_own_handler(const CONTEXT* context) {
     return false;
 }
 
+void note_entry_crash(const EXCEPTION_RECORD* record) {
+    entry_crash.noted = true;
+    entry_crash.code = record->ExceptionCode;
+    entry_crash.address = reinterpret_cast<std::uintptr_t>(record->ExceptionAddress);
+    entry_crash.file[0] = L'\0';
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(record->ExceptionAddress, &info, sizeof info) && info.Type == MEM_IMAGE &&
+        GetMappedFileNameW(GetCurrentProcess(), record->ExceptionAddress, entry_crash.file, MAX_PATH))
+        entry_crash.offset = entry_crash.address - reinterpret_cast<std::uintptr_t>(info.AllocationBase);
+    else
+        entry_crash.file[0] = L'\0';
+}
+
 // Sees every exception first, on the calling thread only. Two it must
 // take at once: a stack overflow, and a fault in a module's entry point
 // that nothing in the module will handle, which the loader would turn
@@ -251,8 +277,10 @@ LONG CALLBACK first_chance(EXCEPTION_POINTERS* info) {
     const EXCEPTION_RECORD* record = info->ExceptionRecord;
     if (record->ExceptionCode == EXCEPTION_STACK_OVERFLOW) hand_over_crash(record);
     if (is_fatal(record->ExceptionCode) && *context_what.load(std::memory_order_relaxed) &&
-        inside_loader() && !in_system_code(record->ExceptionAddress) && !has_own_handler(info->ContextRecord))
-        hand_over_crash(record);
+        inside_loader() && !in_system_code(record->ExceptionAddress) && !has_own_handler(info->ContextRecord)) {
+        if (!entry_crash_scopes.load()) hand_over_crash(record);
+        if (!entry_crash.noted) note_entry_crash(record);
+    }
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -446,6 +474,29 @@ void flush_module_output() {
     collect_module_output();
     forward_held_text(true);
     LeaveCriticalSection(&output_lock);
+}
+
+entry_point_crash_scope::entry_point_crash_scope() {
+    entry_crash = entry_crash_note{};
+    entry_crash_scopes.fetch_add(1);
+}
+
+entry_point_crash_scope::~entry_point_crash_scope() { entry_crash_scopes.fetch_sub(1); }
+
+std::string entry_point_crash_scope::crash() const {
+    if (!entry_crash.noted) return "";
+    std::string s = entry_crash.code == abort_exception_code ? "abort() called" : "exception " + hex(entry_crash.code, 8);
+    if (entry_crash.code != abort_exception_code && *exception_name(entry_crash.code))
+        s += std::string(", ") + exception_name(entry_crash.code);
+    const wchar_t* base = entry_crash.file;
+    for (const wchar_t* p = entry_crash.file; *p; ++p)
+        if (*p == L'\\' || *p == L'/') base = p + 1;
+    char name[MAX_PATH * 3];
+    if (*base && WideCharToMultiByte(CP_UTF8, 0, base, -1, name, sizeof name, nullptr, nullptr))
+        s += ", at " + std::string(name) + "+" + hex(entry_crash.offset, 0);
+    else
+        s += ", at " + hex(entry_crash.address, 8);
+    return s;
 }
 
 probe_scope::probe_scope() {

@@ -58,6 +58,21 @@ void turn_abort_into_exception();
 // "access violation", "stack overflow", ...; "" for a code without a name.
 const char* exception_name(DWORD code);
 
+// While one lives, a crash in a module's entry point that the module does
+// not handle itself is left to the loader, which fails the load, instead
+// of ending the program: check reports it as the module's finding and goes
+// on to the next module. A stack overflow still ends the program.
+class entry_point_crash_scope {
+public:
+    entry_point_crash_scope();
+    ~entry_point_crash_scope();
+    entry_point_crash_scope(const entry_point_crash_scope&) = delete;
+    entry_point_crash_scope& operator=(const entry_point_crash_scope&) = delete;
+    // "exception 0xC0000005, access violation, at MyGauge.gau+0x156F", or
+    // "" when no entry point crashed while it lived.
+    std::string crash() const;
+};
+
 // While one lives, calls are made on a probe thread of their own: the
 // watchdog looks away from the calling thread, and what the module writes
 // to standard error meanwhile is dropped (the probe provokes it).

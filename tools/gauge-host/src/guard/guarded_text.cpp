@@ -37,6 +37,8 @@ bool guarded_text::overrun() const {
     return false;
 }
 
+bool guarded_text::ended() const { return std::memchr(text_, 0, capacity) != nullptr; }
+
 std::size_t guarded_text::length() const {
     const void* end = std::memchr(text_, 0, capacity);
     return end ? std::size_t(static_cast<const char*>(end) - text_) : capacity - 1;

@@ -24,6 +24,8 @@ public:
     void reset();
     // Whether the guard bytes were written since reset().
     bool overrun() const;
+    // Whether the text ends with a zero within the capacity.
+    bool ended() const;
     // The text up to its zero, at most capacity - 1 bytes.
     std::size_t length() const;
 

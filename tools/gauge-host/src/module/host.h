@@ -291,7 +291,7 @@ private:
     std::vector<std::string> gauge_names_;
     ELEMENT_HEADER* root_ = nullptr;
     std::string gauge_name_;
-    bool initialised_ = false;  // module_init has run
+    bool initialised_ = false;  // counted as a user of the module: module_init has run if it was the first
     bool gauge_alive_ = false;  // PRE_QUERY has been sent, PRE_KILL not yet
     bool faulted_ = false;      // the module broke a rule while running
     PIXPOINT size_{0, 0};

@@ -91,8 +91,12 @@ void module_host::walk_elements() {
         if (ELEMENT_HEADER** next = st.record.header.next_elements) {
             for (std::size_t i = 0;; ++i) {
                 ELEMENT_HEADER* n = nullptr;
-                if (i == max_next || !read_record(next + i, n)) {
-                    findings_->error("element-tree", who(st) + ": next-element list has no null end");
+                const bool too_long = i == max_next;
+                if (too_long || !read_record(next + i, n)) {
+                    findings_->error("element-tree",
+                                     who(st) + (too_long ? ": more than " + std::to_string(max_next) +
+                                                               " next elements (the limit)"
+                                                         : std::string(": next-element list has no null end")));
                     st.next.clear();
                     break;
                 }

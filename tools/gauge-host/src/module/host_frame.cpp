@@ -41,10 +41,12 @@ void module_host::fault(const std::string& what) {
 
 void module_host::service(SINT32 code) {
     if (!gauge_.gauge_callback || code < 0 || code > PANEL_SERVICE_POST_KILL) return;
-    set_call_context(service_call_name(code));
+    // Cleared however the recheck ends: a context left standing would
+    // count the host's own time from here on as the module's, and in the
+    // end report it as hung.
+    const module_call callback(service_call_name(code));
     gauge_.gauge_callback(gauge_address_, code, 0);
     recheck();
-    set_call_context("");
 }
 
 void module_host::frame(canvas& c) {
@@ -80,7 +82,7 @@ void module_host::update_element(element_state& e) {
         if (read.id) live.value = token(read.id);
     };
     const element_record& r = e.record;
-    set_call_context("update of element", e.number);
+    const module_call callback("update of element", e.number);
     switch (r.header.element_type) {
     case ELEMENT_TYPE_NEEDLE: {
         auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(e.header);

@@ -1,6 +1,10 @@
 // Loading: the file, the library, the module's records read into the
 // snapshot and checked, and the start and end of the gauge's life.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
 
 #include "display.h"
 #include "errors.h"
@@ -28,6 +32,125 @@ std::string file_stem(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// The address of what the loaded module exports by name, as GetProcAddress
+// finds it, but reading the image's export table only where it can be
+// read and only within the image: the system's own lookup trusts the
+// table's counts and crashes on a doctored one. Null when not exported.
+void* find_export(HMODULE module, const char* name) {
+    const readability_scope one_pass;
+    const auto base = reinterpret_cast<std::uintptr_t>(module);
+    IMAGE_DOS_HEADER dos;
+    IMAGE_NT_HEADERS32 nt;
+    if (!read_record(module, dos) || dos.e_lfanew < 0 ||
+        !read_record(reinterpret_cast<const void*>(base + std::uint32_t(dos.e_lfanew)), nt) ||
+        nt.OptionalHeader.NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_EXPORT)
+        return nullptr;
+    const std::uint64_t image_size = nt.OptionalHeader.SizeOfImage;
+    // rva .. rva + size within the image, as an address.
+    auto in_image = [&](std::uint64_t rva, std::uint64_t size) -> const void* {
+        return rva + size <= image_size ? reinterpret_cast<const void*>(base + std::uintptr_t(rva)) : nullptr;
+    };
+    const IMAGE_DATA_DIRECTORY dir = nt.OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    IMAGE_EXPORT_DIRECTORY exp;
+    if (!dir.VirtualAddress || !read_record(in_image(dir.VirtualAddress, sizeof exp), exp)) return nullptr;
+    const std::uint32_t names = std::min<std::uint32_t>(exp.NumberOfNames, pe_max_entries);
+    const std::string wanted = name;
+    for (std::uint32_t n = 0; n < names; ++n) {
+        DWORD name_rva = 0;
+        if (!read_record(in_image(std::uint64_t(exp.AddressOfNames) + 4ull * n, 4), name_rva)) return nullptr;
+        const void* at = in_image(name_rva, wanted.size() + 1);
+        if (!at || !holds_string(static_cast<const char*>(at), wanted)) continue;
+        WORD ordinal = 0;
+        DWORD rva = 0;
+        if (!read_record(in_image(std::uint64_t(exp.AddressOfNameOrdinals) + 2ull * n, 2), ordinal) ||
+            ordinal >= exp.NumberOfFunctions ||
+            !read_record(in_image(std::uint64_t(exp.AddressOfFunctions) + 4ull * ordinal, 4), rva) || !rva)
+            return nullptr;
+        return const_cast<void*>(in_image(rva, 1));
+    }
+    return nullptr;
+}
+
+// Why the file's import table would lead the loader outside the file, or
+// "": also when the file cannot be read or its sections are not all in
+// it, which the loader refuses and says why.
+std::string import_table_problem(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = read_whole_file(path, 64u << 20);
+    } catch (const host_error&) {
+        return "";
+    }
+    const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    if (!pe) return "";
+    for (const pe_section& s : pe->sections)
+        if (std::uint64_t(s.raw_offset) + s.raw_size > pe->bytes.size()) return "";
+    return pe->import_problem;
+}
+
+// Whether the loader finds the library name for a module in folder: beside
+// that module (the search LOAD_WITH_ALTERED_SEARCH_PATH starts with), then
+// already loaded or on the system's search path. Its file, when it has one.
+bool library_found(const std::wstring& name, const std::wstring& folder, std::wstring& file) {
+    file.clear();
+    const std::wstring beside = folder + L"\\" + name;
+    const DWORD attributes = GetFileAttributesW(beside.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        file = beside;
+        return true;
+    }
+    if (GetModuleHandleW(name.c_str())) return true;
+    wchar_t found[MAX_PATH];
+    const DWORD n = SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, found, nullptr);
+    if (n == 0 || n >= MAX_PATH) return false;
+    file = found;
+    return true;
+}
+
+bool in_folder(const std::wstring& file, const std::wstring& folder) {
+    return !folder.empty() && file.size() > folder.size() &&
+           CompareStringOrdinal(file.c_str(), int(folder.size()), folder.c_str(), int(folder.size()), TRUE) ==
+               CSTR_EQUAL;
+}
+
+// The library that makes the module at path fail to load with "module not
+// found": "it imports A.dll, which is not found ..." or, a level further
+// down, "it imports A.dll, which imports B.dll, which is not found ...".
+// Empty when every library it imports is found. The system's own
+// libraries are not followed.
+std::string missing_import(const std::string& path) {
+    const std::wstring full = full_path(path);
+    const std::wstring folder = full.substr(0, full.find_last_of(L"\\/"));
+    wchar_t system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    std::set<std::wstring> looked_at;
+    std::function<std::string(const std::wstring&, int)> walk = [&](const std::wstring& file, int depth) {
+        std::string bytes;
+        try {
+            bytes = read_whole_file(narrow(file), 64u << 20);
+        } catch (const host_error&) {
+            return std::string();
+        }
+        const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        if (!pe) return std::string();
+        for (const std::string& dll : pe->imported_dlls) {
+            const std::wstring name = widen(dll);
+            if (name.empty() || dll.rfind("api-ms-win-", 0) == 0 || dll.rfind("ext-ms-", 0) == 0) continue;
+            std::wstring found;
+            if (!library_found(name, folder, found))
+                return "it imports " + printable(dll) + ", which is not found beside it or on the DLL search path";
+            if (found.empty() || depth == 4 || in_folder(found, windows) || in_folder(found, system) ||
+                !looked_at.insert(found).second)
+                continue;
+            if (std::string below = walk(found, depth + 1); !below.empty())
+                return "it imports " + printable(dll) + ", which" + below.substr(2);
+        }
+        return std::string();
+    };
+    return walk(full, 0);
+}
+
 }  // namespace
 
 module_host::module_host(const std::string& path, load_options options)
@@ -49,11 +172,13 @@ module_host::module_host(const std::string& path, load_options options)
         read_mouse_list();
         check_mouse_list();
         work_out_calibration();
+        if (!options_.collect) start();
     } catch (...) {
+        // No destructor runs for a constructor that throws: the library,
+        // its user count and the private copy go here.
         unload();
         throw;
     }
-    if (!options_.collect) start();
 }
 
 const PANELS& module_host::panels() const { return host_panels(); }
@@ -67,13 +192,15 @@ void module_host::bind_panels() {
 void module_host::start() {
     bind_panels();
     const calling_into answering(this);
-    if (add_module_user(handle_) == 1 && linkage_.module_init) {
-        set_call_context("module_init");
+    // Counted as a user from here, so that unload() gives the count back
+    // whatever module_init does.
+    const bool first_user = add_module_user(handle_) == 1;
+    initialised_ = true;
+    if (first_user && linkage_.module_init) {
+        const module_call init("module_init");
         linkage_.module_init();
         recheck();
-        set_call_context("");
     }
-    initialised_ = true;
     gauge_alive_ = true;
     for (SINT32 code = PANEL_SERVICE_PRE_QUERY; code <= PANEL_SERVICE_POST_INITIALIZE; ++code) service(code);
 }
@@ -127,21 +254,41 @@ void module_host::load_library() {
     // No dialog boxes: a module that cannot load is a message, not a wait.
     const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     loaded_path_ = options_.private_copy ? make_private_copy(path_) : path_;
-    set_call_context("DllMain");
-    // A full path: never the search order, whatever the name.
-    handle_ = LoadLibraryExW(library_path(loaded_path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    const DWORD error = GetLastError();
-    set_call_context("");
+    // The loader follows the import table's addresses as the file gives
+    // them, and Wine's crashes on one that points outside the file.
+    if (const std::string problem = import_table_problem(loaded_path_); !problem.empty()) {
+        SetErrorMode(old_mode);
+        if (options_.private_copy) remove_private_copy(loaded_path_);
+        findings_->fatal("file", "cannot be loaded: " + printable(problem));
+    }
+    DWORD error = 0;
+    std::string entry_crash;
+    {
+        // check reports a crashing entry point as this module's finding
+        // and goes on with the next module.
+        std::optional<entry_point_crash_scope> leave_to_loader;
+        if (options_.collect) leave_to_loader.emplace();
+        const module_call entry_point("DllMain");
+        // A full path: never the search order, whatever the name.
+        handle_ = LoadLibraryExW(library_path(loaded_path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        error = GetLastError();
+        if (leave_to_loader) entry_crash = leave_to_loader->crash();
+    }
     SetErrorMode(old_mode);
     if (!handle_) {
+        std::string why = windows_message(error, shown_path_);
+        if (!entry_crash.empty()) why = "DllMain crashed (" + entry_crash + ")";
+        else if (error == ERROR_MOD_NOT_FOUND)
+            if (const std::string chain = missing_import(loaded_path_); !chain.empty())
+                why = chain + " (Windows error " + std::to_string(error) + ")";
         if (options_.private_copy) remove_private_copy(loaded_path_);
-        findings_->fatal("file", "cannot be loaded: " + windows_message(error, shown_path_));
+        findings_->fatal("file", "cannot be loaded: " + why);
     }
 }
 
 void module_host::find_records() {
-    linkage_address_ = reinterpret_cast<GAUGESLINKAGE*>(GetProcAddress(handle_, "Linkage"));
-    imports_ = reinterpret_cast<GAUGESIMPORT*>(GetProcAddress(handle_, "ImportTable"));
+    linkage_address_ = static_cast<GAUGESLINKAGE*>(find_export(handle_, "Linkage"));
+    imports_ = static_cast<GAUGESIMPORT*>(find_export(handle_, "ImportTable"));
     if (!linkage_address_) findings_->fatal("exports", "does not export Linkage");
     if (!imports_) findings_->fatal("exports", "does not export ImportTable");
     if (!read_record(linkage_address_, linkage_)) findings_->fatal("linkage", "Linkage cannot be read");
@@ -150,8 +297,10 @@ void module_host::find_records() {
                                         hex(LINK_VERSION, 4) + " (LINK_VERSION)");
     std::size_t n = 0;
     for (const IMPORT_ENTRY* entry = &imports_->panels;; ++entry, ++n) {
-        if (n == max_imports || !readable(entry, sizeof *entry))
-            findings_->fatal("import-table", "ImportTable has no end entry (id 0)");
+        if (n == max_imports)
+            findings_->fatal("import-table",
+                             "ImportTable has more than " + std::to_string(max_imports) + " entries (the limit)");
+        if (!readable(entry, sizeof *entry)) findings_->fatal("import-table", "ImportTable has no end entry (id 0)");
         if (entry->id == 0) break;
         if (!writable(entry, sizeof *entry))
             findings_->fatal("import-table", "ImportTable entry " + std::to_string(n + 1) +
@@ -164,7 +313,10 @@ void module_host::find_records() {
     for (gauge_count_ = 0;; ++gauge_count_) {
         GAUGEHDR* entry = nullptr;
         const std::string at = "gauge header list entry " + std::to_string(gauge_count_ + 1);
-        if (gauge_count_ == max_gauges || !read_record(list + gauge_count_, entry))
+        if (gauge_count_ == max_gauges)
+            findings_->fatal("linkage", "the gauge header list has more than " + std::to_string(max_gauges) +
+                                            " gauges (the limit)");
+        if (!read_record(list + gauge_count_, entry))
             findings_->fatal("linkage", "the gauge header list is not ended by a null pointer within " +
                                             std::to_string(gauge_count_) + " entries");
         if (!entry) break;

@@ -60,7 +60,10 @@ void module_host::read_mouse_list() {
     if (!gauge_.mouse_rect) return;
     for (std::size_t i = 0;; ++i) {
         mouse_record m;
-        if (i == max_mouse_records || !read_record(gauge_.mouse_rect + i, m.record))
+        if (i == max_mouse_records)
+            findings_->fatal("mouse-list",
+                             "more than " + std::to_string(max_mouse_records) + " mouse records (the limit)");
+        if (!read_record(gauge_.mouse_rect + i, m.record))
             findings_->fatal("mouse-list", "mouse list has no end record (MOUSE_RECT_EOL)");
         const MOUSERECT& r = m.record;
         if (r.rect_type == MOUSE_RECT_EOL) break;
@@ -78,8 +81,11 @@ void module_host::read_mouse_list() {
         if (r.rect_type == MOUSE_RECT_USER && r.tooltip_args) {
             for (const MOUSE_TOOLTIP_ARG* a = r.tooltip_args;; ++a) {
                 MOUSE_TOOLTIP_ARG arg;
-                if (m.tooltip_args.size() == max_tooltip_args || !read_record(a, arg)) {
-                    findings_->error("tooltip", record + ": tooltip argument list has no all-zero end");
+                const bool too_long = m.tooltip_args.size() == max_tooltip_args;
+                if (too_long || !read_record(a, arg)) {
+                    findings_->error("tooltip", record + (too_long ? ": more than " + std::to_string(max_tooltip_args) +
+                                                                         " tooltip arguments (the limit)"
+                                                                   : std::string(": tooltip argument list has no all-zero end")));
                     break;
                 }
                 if (arg.token == 0 && arg.format == nullptr) break;
@@ -149,10 +155,9 @@ int module_host::call_area(int area, PIXPOINT point, FLAGS32 flags) {
     PIXPOINT relative = whole_gauge(r.relative_box) ? point
                                                     : PIXPOINT{point.x - r.relative_box.x, point.y - r.relative_box.y};
     if (r.mouse_function) {
-        set_call_context("mouse function of mouse record", area + 1);
+        const module_call callback("mouse function of mouse record", area + 1);
         r.mouse_function(&relative, flags);
         recheck();
-        set_call_context("");
     }
     if (r.event_id) trigger_key_event(r.event_id, 0);
     return 1;

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace gauge_host {
+
+// Export and import tables are read at most this far: a broken count must
+// not keep a tool busy.
+inline constexpr std::uint32_t pe_max_entries = 65536;
 
 struct pe_export {
     std::string name;  // empty for an export by ordinal only
@@ -36,15 +39,25 @@ struct pe_file {
     std::string export_module_name;
     std::uint32_t ordinal_base = 0;
     std::vector<pe_export> exports;
+    // The export table's counts as the file states them.
+    std::uint32_t export_functions = 0, export_names = 0;
     std::vector<std::string> imported_dlls;
     std::uint32_t relocation_bytes = 0;
     std::uint32_t resource_bytes = 0;
-    // Where the loader patches an absolute address (HIGHLOW), by RVA.
-    std::set<std::uint32_t> relocated;
+    // Where the loader patches an absolute address (HIGHLOW), by RVA,
+    // ascending and each once.
+    std::vector<std::uint32_t> relocated;
+    // Why a table could not be read whole, "" when it could: what was read
+    // before the fault is kept.
+    std::string export_problem, import_problem, relocation_problem;
     // The file's bytes, for reading what lies at an RVA.
     std::vector<unsigned char> bytes;
 
+    // Sections are kept in address order; the loader refuses a file whose
+    // sections overlap, and so the first that starts at or below an RVA is
+    // the only one that can hold it.
     const pe_section* section_of(std::uint32_t rva) const;
+    bool relocates(std::uint32_t rva) const;
     // The 32-bit word stored at rva, or nothing outside the file's data.
     std::optional<std::uint32_t> word_at(std::uint32_t rva) const;
 };

@@ -9,6 +9,7 @@
 #include "aircraft.h"
 #include "errors.h"
 #include "file_access.h"
+#include "numbers.h"
 
 namespace gauge_host {
 
@@ -16,12 +17,6 @@ namespace {
 
 const char* button_word(mouse_button b) {
     return b == mouse_button::left ? "" : b == mouse_button::middle ? " middle" : " right";
-}
-
-std::string number(double v) {
-    std::ostringstream s;
-    s << std::setprecision(17) << v;
-    return s.str();
 }
 
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
@@ -59,7 +54,7 @@ void session_recorder::sync(const std::map<ID32, double>& live) {
         const double replay = it == replay_tokens_.end() ? 0.0 : it->second;
         if (same(replay, value)) continue;
         flush_frames();
-        lines_.push_back("set " + std::to_string(token) + " " + number(value));
+        lines_.push_back("set " + std::to_string(token) + " " + exact_number(value));
         replay_tokens_[token] = value;
     }
 }

@@ -11,7 +11,8 @@
 
 namespace gauge_host {
 
-// A whole number in decimal or 0x hex within lo .. hi.
+// A whole number in decimal or 0x hex within lo .. hi; a leading zero is
+// decimal still, never octal.
 std::optional<long> parse_integer(const std::string& s, long lo, long hi);
 // A token: a whole number from 1.
 std::optional<ID32> parse_token(const std::string& s);
@@ -24,5 +25,8 @@ std::optional<std::pair<ID32, double>> parse_token_setting(const std::string& s)
 std::string hex(std::uint32_t v, int digits = 0);
 // A double with up to ten significant digits.
 std::string number(double v);
+// The shortest text that parse_value reads back as the same double: for
+// what is written to be read again, such as a recorded session.
+std::string exact_number(double v);
 
 }  // namespace gauge_host
