@@ -1,5 +1,7 @@
 #include "inspect.h"
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <iomanip>
 #include <ostream>
@@ -174,8 +176,9 @@ void print_inspection(module_host& host, std::ostream& out) {
             field(out, "font_name", (s.font_name ? "\"" + printable(e.font_name) + "\"" : "null") + ", drawn with \"" + resolved_font_face(s) + "\"");
             field(out, "font_weight", std::to_string(s.font_weight));
             field(out, "font_charset", std::to_string(s.font_charset));
-            field(out, "font_size", std::to_string(s.font_size) + " (cell height asked: " +
-                                        std::to_string(logical_font_height(s, 1)) + ")");
+            // The logical height is negative: the characters' own height.
+            field(out, "font_size", std::to_string(s.font_size) + " (character height drawn: " +
+                                        std::to_string(std::abs(logical_font_height(s, 1))) + ")");
             field(out, "draw_text_flags", hex(s.draw_text_flags, 4));
             field(out, "update_cb", ptr(reinterpret_cast<const void*>(s.update_cb)));
             break;
