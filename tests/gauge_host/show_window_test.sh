@@ -116,10 +116,16 @@ start_window() {
 # press_key KEY: to the window, which takes the keyboard as a click would
 # give it.
 press_key() {
-  local id
-  id=$(xdotool search --name '^gauge-host show' | head -1)
+  # A window just opened may not be viewable yet, and one just closed may
+  # still be listed: the newest viewable one, focused once it can be.
+  local id tries
+  for tries in $(seq 20); do
+    id=$(xdotool search --onlyvisible --name '^gauge-host show' 2>/dev/null | tail -1)
+    [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null && break
+    id=
+    sleep 0.1
+  done
   [ -n "$id" ] || { fail "no window to press $1 in"; return; }
-  xdotool windowfocus --sync "$id"
   xdotool key "$1"
 }
 
@@ -139,6 +145,12 @@ close_window() {
   window_pid=
   [ $status -eq 0 ] || fail "the window ended with status $status: $(cat window.out)"
   wait_for "$since" 'window closed' 1 >/dev/null || fail "no 'window closed' in the trace"
+  # Gone from the screen too before the next window opens.
+  local left
+  for left in $(seq 30); do
+    xdotool search --onlyvisible --name '^gauge-host show' >/dev/null 2>&1 || break
+    sleep 0.1
+  done
   wait_for "$since" 'unload gauge 1' 1 >/dev/null || fail "the gauge was not unloaded"
 }
 
@@ -335,7 +347,7 @@ AREAS
 
   # A smaller window: the gauges scale down with it.
   since=$(mark)
-  xdotool windowsize "$(xdotool search --name '^gauge-host show' | head -1)" 500 250
+  xdotool windowsize "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)" 500 250
   if placed=$(wait_for "$since" 'gauge 1 Aquilo screen .* scale 1?\.[0-9]+ size ' 5); then
     h=$(sed -E 's/.* size [0-9]+x([0-9]+).*/\1/' <<<"$placed")
     if [ "$h" -le 250 ]; then pass "resized, the gauge is drawn ${placed##* size }"
