@@ -221,7 +221,10 @@ TEST(file_names, every_file_of_a_panel_may_be_named_in_any_script) {
                                                "render \"" + dir + "/\xD0\xB1 2.png\"\n");
         EXPECT_EQ(run.status, 0u) << run.err;
         EXPECT_TRUE(t.exists(dir + "/\xD0\xB1 2.png"));
-        for (const auto* r : {&list, &render, &run})
+        // check reads the module file itself, apart from the loader.
+        const program_result check = run_program("check " + quoted(gauges + "/Aquilo.gau"));
+        EXPECT_EQ(check.status, 0u) << check.out << check.err;
+        for (const auto* r : {&list, &render, &run, &check})
             EXPECT_EQ((r->out + r->err).find("Z:"), std::string::npos) << "a path the user did not type";
 
         {

@@ -6,8 +6,9 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "errors.h"
+#include "file_access.h"
 
 namespace gauge_host {
 
@@ -287,9 +288,14 @@ std::optional<pe_file> parse_pe_file(std::vector<unsigned char> bytes) {
 }
 
 std::optional<pe_file> read_pe_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return parse_pe_file(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}));
+    // Far more than any module; a file this large is not one to read whole.
+    constexpr std::size_t max_module_bytes = 256u << 20;
+    try {
+        const std::string bytes = read_whole_file(path, max_module_bytes);
+        return parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    } catch (const host_error&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace gauge_host
