@@ -11,25 +11,17 @@
 #include "call_guard.h"
 #include "cli.h"
 #include "file_access.h"
-
-namespace {
-
-// Under Wine the program's output goes to a Unix terminal, pipe or file,
-// where a line ends in LF alone: a CR before it breaks grep, diff and
-// every tool downstream. On Windows lines end as Windows programs end them.
-bool under_wine() {
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
-}  // namespace
+#include "wine.h"
 
 int main() {
     // A module that faults or hangs ends the run with one line naming the
     // call, not with a dialog box or a debugger waiting for someone (which
     // is what Wine does by default).
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    if (under_wine()) _setmode(_fileno(stdout), _O_BINARY);
+    // Under Wine the output goes to a Unix terminal, pipe or file, where a
+    // line ends in LF alone: a CR before it breaks grep, diff and every
+    // tool downstream. On Windows lines end as Windows programs end them.
+    if (gauge_host::running_under_wine()) _setmode(_fileno(stdout), _O_BINARY);
     // Written in blocks, not a line at a time: a script's hundred thousand
     // lines would otherwise take longer to print than to run. The script
     // runner flushes before every call into a module, which may end the

@@ -53,21 +53,6 @@ needle_bounds turned_bounds(const image& img, PIXPOINT position, PIXPOINT rotati
 
 int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Source over destination with coverage a (0..1) of a source colour.
-void blend(rgba& d, float sr, float sg, float sb, float a) {
-    if (a <= 0) return;
-    if (a >= 1 || d.a == 0) {
-        d = {std::uint8_t(sr + 0.5f), std::uint8_t(sg + 0.5f), std::uint8_t(sb + 0.5f),
-             std::uint8_t(a * 255 + 0.5f)};
-        return;
-    }
-    const float da = d.a / 255.0f * (1 - a);
-    const float oa = a + da;
-    d.r = std::uint8_t((sr * a + d.r * da) / oa + 0.5f);
-    d.g = std::uint8_t((sg * a + d.g * da) / oa + 0.5f);
-    d.b = std::uint8_t((sb * a + d.b * da) / oa + 0.5f);
-    d.a = std::uint8_t(oa * 255 + 0.5f);
-}
 
 // A filtered colour laid down: lit as its rounded bytes would be, and
 // blended by the share of the sample its opaque pixels cover.
@@ -102,6 +87,21 @@ void edge_held_taps(std::vector<axis_tap>& taps, int o0, int o1, int scale, doub
 }
 
 }  // namespace
+
+void blend(rgba& d, float sr, float sg, float sb, float a) {
+    if (a <= 0) return;
+    if (a >= 1 || d.a == 0) {
+        d = {std::uint8_t(sr + 0.5f), std::uint8_t(sg + 0.5f), std::uint8_t(sb + 0.5f),
+             std::uint8_t(a * 255 + 0.5f)};
+        return;
+    }
+    const float da = d.a / 255.0f * (1 - a);
+    const float oa = a + da;
+    d.r = std::uint8_t((sr * a + d.r * da) / oa + 0.5f);
+    d.g = std::uint8_t((sg * a + d.g * da) / oa + 0.5f);
+    d.b = std::uint8_t((sb * a + d.b * da) / oa + 0.5f);
+    d.a = std::uint8_t(oa * 255 + 0.5f);
+}
 
 lighting::lighting(RGB32 colour) : colour_(colour & 0xFFFFFF) {
     const unsigned lr = colour_ & 0xFF, lg = (colour_ >> 8) & 0xFF, lb = (colour_ >> 16) & 0xFF;

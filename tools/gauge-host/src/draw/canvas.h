@@ -105,6 +105,9 @@ struct canvas {
     const rgba& gauge_pixel(int x, int y) const { return at(x * scale, y * scale); }
 };
 
+// Source over destination with coverage a (0..1) of a source colour.
+void blend(rgba& d, float r, float g, float b, float a);
+
 // Whole rows of pixels copied, compared and cleared sixteen bytes at a
 // step: the C runtime's own memcpy, memcmp and memset, as Wine provides
 // them, cost the live window more than drawing its gauges.

@@ -26,8 +26,7 @@ bool gauge_name_char(char c) {
 
 // The file name without folders and without its last extension.
 std::string file_stem(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = file_name_of(path);
     const auto dot = name.find_last_of('.');
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }

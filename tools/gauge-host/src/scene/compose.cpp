@@ -13,18 +13,6 @@ namespace gauge_host {
 
 namespace {
 
-// Source over destination, the source's colour at coverage a (0..1).
-void over(rgba& d, float r, float g, float b, float a) {
-    if (a <= 0) return;
-    if (a >= 1 || d.a == 0) {
-        d = {std::uint8_t(r + 0.5f), std::uint8_t(g + 0.5f), std::uint8_t(b + 0.5f), std::uint8_t(a * 255 + 0.5f)};
-        return;
-    }
-    const float da = d.a / 255.0f * (1 - a), oa = a + da;
-    d = {std::uint8_t((r * a + d.r * da) / oa + 0.5f), std::uint8_t((g * a + d.g * da) / oa + 0.5f),
-         std::uint8_t((b * a + d.b * da) / oa + 0.5f), std::uint8_t(oa * 255 + 0.5f)};
-}
-
 // How much of each source pixel along one axis falls in each output
 // pixel, when src_n pixels are stretched over dst_n.
 struct taps {
@@ -76,7 +64,7 @@ void stretch_over(canvas& c, PIXBOX clip, const rgba* src, int src_w, int src_h,
             rgba* to = &c.at(s.x0, oy);
             for (int ox = s.x0; ox < s.x1; ++ox, ++from, ++to)
                 if (from->a == 255) *to = *from;
-                else if (from->a) over(*to, from->r, from->g, from->b, from->a / 255.0f);
+                else if (from->a) blend(*to, from->r, from->g, from->b, from->a / 255.0f);
         }
         return;
     }
@@ -96,7 +84,7 @@ void stretch_over(canvas& c, PIXBOX clip, const rgba* src, int src_w, int src_h,
                 }
             }
             if (sa <= 0) continue;
-            over(c.at(ox, oy), sr / sa, sg / sa, sb / sa, sa / (sw * 255.0f));
+            blend(c.at(ox, oy), sr / sa, sg / sa, sb / sa, sa / (sw * 255.0f));
         }
     }
 }

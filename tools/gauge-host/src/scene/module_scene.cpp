@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "file_access.h"
 #include "scene.h"
 
 namespace gauge_host {
@@ -7,11 +8,6 @@ namespace gauge_host {
 namespace {
 
 constexpr int side_by_side_gap = 8;
-
-std::string file_name_of(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 

@@ -92,6 +92,12 @@ std::string button_names() {
 
 }  // namespace
 
+const char* button_name(mouse_button b) {
+    for (const auto& button : buttons)
+        if (button.button == b) return button.name;
+    return "left";
+}
+
 std::string script_help() {
     std::string s;
     for (const verb& v : verbs) {

@@ -42,6 +42,9 @@ struct loaded_script {
 };
 loaded_script load_script(const std::string& path);
 
+// A button as scripts name it: left, middle or right.
+const char* button_name(mouse_button b);
+
 // The commands and their arguments, for --help.
 std::string script_help();
 

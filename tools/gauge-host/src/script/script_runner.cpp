@@ -5,6 +5,7 @@
 
 #include "display.h"
 #include "errors.h"
+#include "file_access.h"
 #include "numbers.h"
 #include "png.h"
 
@@ -12,20 +13,11 @@ namespace gauge_host {
 
 namespace {
 
-const char* button_name(mouse_button b) {
-    return b == mouse_button::left ? "left" : b == mouse_button::middle ? "middle" : "right";
-}
-
 // A gauge as the user wrote it, without its position: "gauge00=Aquilo!Aquilo".
 std::string gauge_title(const scene_gauge& g) {
     std::string t = g.label.substr(0, g.label.find(','));
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
     return printable(t);
-}
-
-std::string file_name(const std::string& path) {
-    const auto cut = path.find_last_of("\\/");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 class session {
@@ -38,7 +30,7 @@ public:
             std::snprintf(id, sizeof id, "0x%X", unsigned(e.event.id));
             out_ << line << ": event " << e.event.id << " (" << id << ") value " << e.event.value;
             if (r_.names_gauges() && e.gauge >= 0)
-                out_ << " from " << printable(file_name(s_.gauges[std::size_t(e.gauge)].host->path()));
+                out_ << " from " << printable(file_name_of(s_.gauges[std::size_t(e.gauge)].host->path()));
             out_ << "\n";
         }
     }

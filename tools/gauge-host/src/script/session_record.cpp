@@ -10,13 +10,15 @@
 #include "errors.h"
 #include "file_access.h"
 #include "numbers.h"
+#include "script.h"
 
 namespace gauge_host {
 
 namespace {
 
-const char* button_word(mouse_button b) {
-    return b == mouse_button::left ? "" : b == mouse_button::middle ? " middle" : " right";
+// The left button is a script's default: written only for the others.
+std::string button_word(mouse_button b) {
+    return b == mouse_button::left ? "" : std::string(" ") + button_name(b);
 }
 
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }

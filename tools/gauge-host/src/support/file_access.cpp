@@ -83,6 +83,11 @@ std::string windows_message(DWORD code, const std::string& file) {
                      : s + " (Windows error " + std::to_string(code) + ")";
 }
 
+std::string file_name_of(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void refuse_device(const std::string& path) {
     const std::size_t slash = path.find_last_of("\\/:");
     std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);

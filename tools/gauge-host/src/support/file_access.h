@@ -30,6 +30,9 @@ std::wstring library_path(const std::string& path);
 // other inserts removed, and the code.
 std::string windows_message(DWORD code, const std::string& file = {});
 
+// The last part of a path, after its last '\\' or '/'.
+std::string file_name_of(const std::string& path);
+
 // Refuses, with a host_error naming it, a path whose last part Windows
 // takes for a device whatever its folder or extension (NUL, CON, AUX,
 // PRN, COM1 to COM9, LPT1 to LPT9): reading one gives nothing, writing

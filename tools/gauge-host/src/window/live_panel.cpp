@@ -10,14 +10,11 @@
 #include "errors.h"
 #include "file_access.h"
 #include "flight_model.h"
+#include "script.h"
 
 namespace gauge_host {
 
 namespace {
-
-const char* button_name(mouse_button b) {
-    return b == mouse_button::left ? "left" : b == mouse_button::middle ? "middle" : "right";
-}
 
 std::string point_text(PIXPOINT p) { return std::to_string(p.x) + "," + std::to_string(p.y); }
 
@@ -25,11 +22,6 @@ std::string hex_id(ID32 id) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%X", unsigned(id));
     return buf;
-}
-
-std::string file_name_of(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string value_text(double v) {
@@ -90,6 +82,12 @@ live_panel::~live_panel() {
 
 void live_panel::set_factor(double factor) {
     if (compositor_ && compositor_->placed().factor == factor) return;
+    compose_at(factor);
+}
+
+void live_panel::compose_at(double factor) {
+    // The compositor keeps a reference to the scene and the panel's pixels
+    // lit and stretched for it: made anew whenever either changes.
     compositor_.reset();
     compositor_.emplace(scene_, factor);
 }
@@ -99,9 +97,7 @@ void live_panel::set_night(bool night) {
     scene_.light.night = night;
     trace_.line(std::string("light ") + (night ? "night" : "day"));
     // The panel's own pixels are lit when the compositor is made.
-    const double factor = placed().factor;
-    compositor_.reset();
-    compositor_.emplace(scene_, factor);
+    compose_at(placed().factor);
 }
 
 std::map<ID32, double> live_panel::recorded_tokens() const {
@@ -325,9 +321,7 @@ void live_panel::reload(watched& w) {
                     " as " + fresh->loaded_path());
     }
     runner_.modules_replaced();
-    const double factor = placed().factor;
-    compositor_.reset();
-    compositor_.emplace(scene_, factor);
+    compose_at(placed().factor);
 }
 
 void live_panel::close() {

@@ -120,6 +120,7 @@ private:
     };
 
     void tell_events(const char* during);
+    void compose_at(double factor);
     std::map<ID32, double> recorded_tokens() const;
     PIXPOINT gauge_point(int gauge, PIXPOINT point) const;
     void reload(watched& w);

@@ -10,6 +10,7 @@
 
 #include "display.h"
 #include "errors.h"
+#include "wine.h"
 #include "show_cursors.h"
 #include "show_keys.h"
 #include "show_window_class.h"
@@ -24,8 +25,7 @@ namespace {
 // is none: say so rather than give a bare error number.
 std::string why_no_window() {
     const std::string error = windows_error_text();
-    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
-    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return error;
+    if (!running_under_wine()) return error;
     char display[256] = {};
     if (!GetEnvironmentVariableA("DISPLAY", display, sizeof display))
         return "no X display: DISPLAY is not set, and under Wine the window needs an X server (start one, or Xvfb, "

@@ -41,19 +41,18 @@ token_description describe_token(ID32 token, const scene& s) {
     if (const token_word* w = token_word_of(token)) d.name = w->name, widen(w->low, w->high);
     for (const auto& g : s.gauges) {
         if (!g.host) continue;
+        // From the host's copy of each record, never the module's memory.
         for (const auto& e : g.host->elements()) {
-            ELEMENT_HEADER* h = e.header;
-            if (h->element_type == ELEMENT_TYPE_NEEDLE) {
-                auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(h);
-                if (n->source_var.id == token && n->nonlinearity_count)
-                    widen(n->nonlinearity[0].value, n->nonlinearity[n->nonlinearity_count - 1].value);
-            } else if (h->element_type == ELEMENT_TYPE_ICON) {
-                auto* icon = reinterpret_cast<ELEMENT_ICON*>(h);
-                if (icon->source_var.id == token) widen(0, std::max<UINT32>(1, icon->icon_count - 1));
-            } else if (h->element_type == ELEMENT_TYPE_MOVING_IMAGE) {
-                auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(h);
-                if (m->source_var_x.id == token) widen(m->x_range[0], m->x_range[1]);
-                if (m->source_var_y.id == token) widen(m->y_range[0], m->y_range[1]);
+            const element_record& r = e.record;
+            if (r.header.element_type == ELEMENT_TYPE_NEEDLE) {
+                if (r.needle.source_var.id == token && !e.calibration.empty())
+                    widen(e.calibration.front().value, e.calibration.back().value);
+            } else if (r.header.element_type == ELEMENT_TYPE_ICON) {
+                if (r.icon.source_var.id == token) widen(0, std::max<UINT32>(1, r.icon.icon_count - 1));
+            } else if (r.header.element_type == ELEMENT_TYPE_MOVING_IMAGE) {
+                const ELEMENT_MOVING_IMAGE& m = r.moving_image;
+                if (m.source_var_x.id == token) widen(m.x_range[0], m.x_range[1]);
+                if (m.source_var_y.id == token) widen(m.y_range[0], m.y_range[1]);
             }
         }
     }
