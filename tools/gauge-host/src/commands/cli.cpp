@@ -14,7 +14,6 @@ namespace {
 
 const command* const commands[] = {&render_command, &run_command,   &inspect_command,
                                    &check_command,  &panel_command, &show_command};
-const std::vector<const command*> panel_commands = {&panel_list_command, &panel_render_command, &panel_run_command};
 
 std::string main_help() {
     std::string s =
@@ -45,9 +44,10 @@ std::string main_help() {
 }
 
 int dispatch(const std::string& name, const std::vector<std::string>& rest, std::ostream& out, std::ostream& err) {
-    if (name == "panel") return run_subcommand("panel", panel_commands, rest, out, err);
     for (const command* c : commands)
-        if (name == c->name) return dispatch_command(*c, "gauge-host ", rest, out, err);
+        if (name == c->name)
+            return c->subcommands.empty() ? dispatch_command(*c, "gauge-host ", rest, out, err)
+                                          : run_subcommand(*c, rest, out, err);
     err << "gauge-host: unknown command '" << printable(name) << "'\n\n" << main_help();
     return 2;
 }

@@ -40,6 +40,9 @@ struct command {
     std::string (*help)();  // what it does, before the options
     std::vector<const char*> options;  // from the option table
     int (*run)(const command_options&, std::ostream& out, std::ostream& err);
+    // A command made of subcommands (panel) has these instead of help
+    // and run.
+    std::vector<const command*> subcommands = {};
 };
 
 // Parses args after the command's name. Throws usage_error.
@@ -66,7 +69,6 @@ extern const command panel_list_command, panel_render_command, panel_run_command
 int dispatch_command(const command& c, const std::string& prefix, const std::vector<std::string>& args,
                 std::ostream& out, std::ostream& err);
 // Runs a command with its own subcommands (panel): args after its name.
-int run_subcommand(const char* parent, const std::vector<const command*>& table, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err);
+int run_subcommand(const command& parent, const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace gauge_host

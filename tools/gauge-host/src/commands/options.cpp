@@ -153,19 +153,18 @@ int dispatch_command(const command& c, const std::string& prefix, const std::vec
     }
 }
 
-int run_subcommand(const char* parent, const std::vector<const command*>& table, const std::vector<std::string>& args,
-                   std::ostream& out, std::ostream& err) {
-    std::string help = "usage: gauge-host " + std::string(parent) + " COMMAND ...\n\ncommands:\n";
-    for (const command* c : table) help += "  gauge-host " + std::string(parent) + " " + c->usage + "\n";
-    help += "\ngauge-host " + std::string(parent) + " COMMAND --help tells more.\n";
+int run_subcommand(const command& parent, const std::vector<std::string>& args, std::ostream& out,
+                   std::ostream& err) {
+    const std::string name = parent.name;
+    std::string help = "usage: gauge-host " + name + " COMMAND ...\n\ncommands:\n";
+    for (const command* c : parent.subcommands) help += "  gauge-host " + name + " " + c->usage + "\n";
+    help += "\ngauge-host " + name + " COMMAND --help tells more.\n";
     if (args.empty()) return err << help, 2;
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return out << help, 0;
-    const auto it = std::find_if(table.begin(), table.end(), [&](const command* c) { return args[0] == c->name; });
-    if (it == table.end()) {
-        err << "gauge-host " << parent << ": unknown command '" << printable(args[0]) << "'\n\n" << help;
-        return 2;
-    }
-    return dispatch_command(**it, std::string("gauge-host ") + parent + " ", {args.begin() + 1, args.end()}, out, err);
+    for (const command* c : parent.subcommands)
+        if (args[0] == c->name) return dispatch_command(*c, "gauge-host " + name + " ", {args.begin() + 1, args.end()}, out, err);
+    err << "gauge-host " << name << ": unknown command '" << printable(args[0]) << "'\n\n" << help;
+    return 2;
 }
 
 }  // namespace gauge_host

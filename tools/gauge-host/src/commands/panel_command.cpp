@@ -2,19 +2,10 @@
 
 namespace gauge_host {
 
-namespace {
-
-std::string help() { return ""; }
-
-int run(const command_options&, std::ostream&, std::ostream&) { return 2; }
-
-}  // namespace
-
-// Only its name, usage and summary serve: the command line hands `panel`
-// its subcommands whole (see cli.cpp).
 const command panel_command = {
-    "panel", "panel list|render|run PANEL.cfg ...", "list, draw or drive the windows of an aircraft's panel", help, {},
-    run,
+    "panel",   "panel list|render|run PANEL.cfg ...", "list, draw or drive the windows of an aircraft's panel",
+    nullptr,   {},
+    nullptr,   {&panel_list_command, &panel_render_command, &panel_run_command},
 };
 
 std::string panel_lookup_help() {
