@@ -14,7 +14,7 @@
 #include "frame_checks.h"
 #include "gauge_module.h"
 #include "modules.h"
-#include "pe_image.h"
+#include "pe/pe_image.h"
 #include "version_block.h"
 
 using gauge_host::pe_export;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "png.h"
+#include "draw/png.h"
+#include "module/host.h"
 #include "timing.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "scene_runner.h"
-#include "panel_scene.h"
-#include "png.h"
+#include "draw/png.h"
+#include "scene/panel_scene.h"
+#include "scene/scene_runner.h"
 #include "timing.h"
 
 namespace {

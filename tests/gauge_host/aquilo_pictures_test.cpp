@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "cli.h"
+#include "commands/cli.h"
 #include "host_test_support.h"
 
 using namespace gauge_host;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "host_test_support.h"
-#include "rules.h"
+#include "interface/rules.h"
 
 using namespace gauge_host;
 

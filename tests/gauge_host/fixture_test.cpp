@@ -5,11 +5,11 @@
 
 #include <cmath>
 
-#include "call_guard.h"
-#include "errors.h"
 #include "fixture_events.h"
+#include "guard/call_guard.h"
 #include "host_test_support.h"
-#include "rules.h"
+#include "interface/rules.h"
+#include "support/errors.h"
 
 using namespace gauge_host;
 

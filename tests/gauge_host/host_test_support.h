@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "canvas.h"
-#include "host.h"
+#include "draw/canvas.h"
+#include "module/host.h"
 
 inline std::string fixture_path(const std::string& name) {
     return std::string(GAUGE_HOST_FIXTURE_DIR) + "/" + name + ".gau";

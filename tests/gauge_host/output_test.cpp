@@ -5,10 +5,10 @@
 
 #include <fstream>
 
-#include "display.h"
-#include "session_record.h"
-#include "trace.h"
 #include "host_test_support.h"
+#include "script/session_record.h"
+#include "support/display.h"
+#include "support/trace.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "panel_cfg.h"
+#include "scene/panel_cfg.h"
+#include "support/errors.h"
 
 using gauge_host::cfg_gauge;
 using gauge_host::cfg_window;

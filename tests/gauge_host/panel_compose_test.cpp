@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "scene_runner.h"
-#include "errors.h"
 #include "host_test_support.h"
-#include "panel_scene.h"
 #include "panel_test_support.h"
+#include "scene/panel_scene.h"
+#include "scene/scene_runner.h"
+#include "support/errors.h"
 
 using namespace gauge_host;
 

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "scene_runner.h"
-#include "errors.h"
 #include "fixture_events.h"
 #include "host_test_support.h"
-#include "panel_scene.h"
 #include "panel_test_support.h"
+#include "scene/panel_scene.h"
+#include "scene/scene_runner.h"
+#include "support/errors.h"
 
 using namespace gauge_host;
 

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "png.h"
+#include "draw/png.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-#include "call_guard.h"
-#include "call_probe.h"
+#include "guard/call_guard.h"
+#include "guard/call_probe.h"
 #include "host_test_support.h"
 
 namespace {

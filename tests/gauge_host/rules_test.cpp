@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "aircraft.h"
-#include "errors.h"
-#include "numbers.h"
-#include "rules.h"
-#include "script.h"
+#include "interface/rules.h"
+#include "scene/aircraft.h"
+#include "script/script.h"
+#include "support/errors.h"
+#include "support/numbers.h"
 
 using namespace gauge_host;
 

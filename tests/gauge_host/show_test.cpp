@@ -8,12 +8,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "flight_model.h"
-#include "vocabulary.h"
 #include "host_test_support.h"
-#include "live_panel.h"
-#include "script.h"
-#include "session_record.h"
+#include "scene/flight_model.h"
+#include "scene/vocabulary.h"
+#include "script/script.h"
+#include "script/session_record.h"
+#include "session/live_panel.h"
 
 using namespace gauge_host;
 

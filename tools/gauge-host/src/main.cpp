@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "call_guard.h"
-#include "cli.h"
-#include "file_access.h"
-#include "wine.h"
+#include "commands/cli.h"
+#include "guard/call_guard.h"
+#include "support/file_access.h"
+#include "support/wine.h"
 
 int main() {
     // A module that faults or hangs ends the run with one line naming the

@@ -1,6 +1,6 @@
-#include "check.h"
+#include "check/check.h"
 
-#include "call_guard.h"
+#include "guard/call_guard.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,12 +8,12 @@
 #include <ostream>
 #include <span>
 
-#include "check_behaviour.h"
-#include "check_file_rules.h"
-#include "display.h"
-#include "errors.h"
-#include "host.h"
-#include "memory_probe.h"
+#include "check/check_behaviour.h"
+#include "check/check_file_rules.h"
+#include "guard/memory_probe.h"
+#include "module/host.h"
+#include "support/display.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

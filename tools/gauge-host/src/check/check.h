@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "findings.h"
+#include "interface/findings.h"
 
 namespace gauge_host {
 

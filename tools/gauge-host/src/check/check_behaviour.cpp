@@ -1,12 +1,12 @@
-#include "check_behaviour.h"
+#include "check/check_behaviour.h"
 
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "call_probe.h"
-#include "errors.h"
-#include "numbers.h"
+#include "guard/call_probe.h"
+#include "support/errors.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

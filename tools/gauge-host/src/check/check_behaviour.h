@@ -3,8 +3,8 @@
 // mouse flag, each call watched.
 #pragma once
 
-#include "findings.h"
-#include "host.h"
+#include "interface/findings.h"
+#include "module/host.h"
 
 namespace gauge_host {
 

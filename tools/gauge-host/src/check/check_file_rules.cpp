@@ -1,4 +1,4 @@
-#include "check_file_rules.h"
+#include "check/check_file_rules.h"
 
 #include <windows.h>
 
@@ -8,11 +8,11 @@
 #include <set>
 #include <vector>
 
-#include "display.h"
-#include "errors.h"
-#include "file_access.h"
-#include "numbers.h"
-#include "pe_image.h"
+#include "pe/pe_image.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/file_access.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

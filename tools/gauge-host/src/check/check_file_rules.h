@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "findings.h"
+#include "interface/findings.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "inspect.h"
+#include "check/inspect.h"
 
 #include <cstdlib>
 
@@ -7,11 +7,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "display.h"
-#include "names.h"
-#include "numbers.h"
-#include "rules.h"
-#include "text.h"
+#include "draw/text.h"
+#include "interface/names.h"
+#include "interface/rules.h"
+#include "support/display.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

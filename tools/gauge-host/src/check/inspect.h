@@ -3,7 +3,7 @@
 
 #include <iosfwd>
 
-#include "host.h"
+#include "module/host.h"
 
 namespace gauge_host {
 

@@ -1,8 +1,8 @@
 #include <ostream>
 
-#include "check.h"
-#include "command.h"
-#include "errors.h"
+#include "check/check.h"
+#include "commands/command.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

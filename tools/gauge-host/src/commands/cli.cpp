@@ -1,12 +1,12 @@
-#include "cli.h"
+#include "commands/cli.h"
 
 #include <ostream>
 
-#include "call_guard.h"
-#include "command.h"
-#include "display.h"
-#include "errors.h"
-#include "numbers.h"
+#include "commands/command.h"
+#include "guard/call_guard.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

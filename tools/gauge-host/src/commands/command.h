@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "flight_model.h"
 #include "gauges.h"
-#include "scene.h"
+#include "scene/flight_model.h"
+#include "scene/scene.h"
 
 namespace gauge_host {
 

@@ -1,11 +1,11 @@
 #include <ostream>
 
-#include "command.h"
-#include "display.h"
-#include "errors.h"
-#include "host.h"
-#include "inspect.h"
-#include "numbers.h"
+#include "check/inspect.h"
+#include "commands/command.h"
+#include "module/host.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

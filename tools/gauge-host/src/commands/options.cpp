@@ -2,11 +2,11 @@
 #include <cstring>
 #include <ostream>
 
-#include "command.h"
-#include "display.h"
-#include "errors.h"
-#include "numbers.h"
-#include "panel_cfg.h"
+#include "commands/command.h"
+#include "scene/panel_cfg.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

@@ -1,10 +1,10 @@
 #include <ostream>
 
-#include "command.h"
-#include "display.h"
-#include "errors.h"
-#include "panel_cfg.h"
-#include "panel_scene.h"
+#include "commands/command.h"
+#include "scene/panel_cfg.h"
+#include "scene/panel_scene.h"
+#include "support/display.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <ostream>
 
-#include "command.h"
-#include "display.h"
-#include "errors.h"
-#include "panel_cfg.h"
-#include "panel_scene.h"
-#include "png.h"
-#include "scene_runner.h"
+#include "commands/command.h"
+#include "draw/png.h"
+#include "scene/panel_cfg.h"
+#include "scene/panel_scene.h"
+#include "scene/scene_runner.h"
+#include "support/display.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

@@ -1,11 +1,11 @@
 #include <ostream>
 
-#include "aircraft.h"
-#include "command.h"
-#include "errors.h"
-#include "panel_scene.h"
-#include "script.h"
-#include "script_runner.h"
+#include "commands/command.h"
+#include "scene/aircraft.h"
+#include "scene/panel_scene.h"
+#include "script/script.h"
+#include "script/script_runner.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

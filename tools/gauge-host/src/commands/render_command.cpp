@@ -1,10 +1,10 @@
 #include <ostream>
 
-#include "command.h"
-#include "display.h"
-#include "errors.h"
-#include "png.h"
-#include "scene_runner.h"
+#include "commands/command.h"
+#include "draw/png.h"
+#include "scene/scene_runner.h"
+#include "support/display.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

@@ -1,15 +1,15 @@
 #include <memory>
 #include <ostream>
 
-#include "command.h"
-#include "display.h"
-#include "errors.h"
-#include "flight_model.h"
-#include "live_panel.h"
-#include "session_record.h"
-#include "show_keys.h"
-#include "show_window.h"
-#include "trace.h"
+#include "commands/command.h"
+#include "scene/flight_model.h"
+#include "script/session_record.h"
+#include "session/live_panel.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/trace.h"
+#include "window/show_keys.h"
+#include "window/show_window.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "base_layer.h"
+#include "draw/base_layer.h"
 
 #include <algorithm>
 

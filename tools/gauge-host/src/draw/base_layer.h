@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "canvas.h"
+#include "draw/canvas.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "bitmap_decode.h"
+#include "draw/bitmap_decode.h"
 
 #include <windows.h>
 

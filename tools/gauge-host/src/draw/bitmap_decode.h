@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "canvas.h"
+#include "draw/canvas.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "png.h"
+#include "draw/png.h"
 
 #include <zlib.h>
 
@@ -8,8 +8,8 @@
 #include <functional>
 #include <thread>
 
-#include "errors.h"
-#include "file_access.h"
+#include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 

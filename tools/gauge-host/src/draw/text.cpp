@@ -1,10 +1,10 @@
-#include "text.h"
+#include "draw/text.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "dib.h"
+#include "support/dib.h"
 
 namespace gauge_host {
 

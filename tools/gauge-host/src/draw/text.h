@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "canvas.h"
+#include "draw/canvas.h"
 #include "gauges.h"
 
 namespace gauge_host {

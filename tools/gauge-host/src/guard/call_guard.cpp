@@ -1,4 +1,4 @@
-#include "call_guard.h"
+#include "guard/call_guard.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,11 +1,11 @@
-#include "call_probe.h"
+#include "guard/call_probe.h"
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
-#include "call_guard.h"
-#include "errors.h"
+#include "guard/call_guard.h"
+#include "support/errors.h"
 
 namespace {
 

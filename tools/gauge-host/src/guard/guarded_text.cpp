@@ -1,4 +1,4 @@
-#include "guarded_text.h"
+#include "guard/guarded_text.h"
 
 #include <windows.h>
 

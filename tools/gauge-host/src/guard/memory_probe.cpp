@@ -1,4 +1,4 @@
-#include "memory_probe.h"
+#include "guard/memory_probe.h"
 
 #include <windows.h>
 

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "base_layer.h"
-#include "call_guard.h"
-#include "canvas.h"
-#include "findings.h"
+#include "draw/base_layer.h"
+#include "draw/canvas.h"
+#include "draw/text.h"
 #include "gauges.h"
-#include "guarded_text.h"
-#include "memory_probe.h"
-#include "names.h"
-#include "text.h"
+#include "guard/call_guard.h"
+#include "guard/guarded_text.h"
+#include "guard/memory_probe.h"
+#include "interface/findings.h"
+#include "interface/names.h"
 
 namespace gauge_host {
 

@@ -1,8 +1,8 @@
-#include "host_binding.h"
+#include "module/host_binding.h"
 
 #include <map>
 
-#include "host.h"
+#include "module/host.h"
 
 namespace gauge_host {
 

@@ -6,11 +6,11 @@
 #include <map>
 #include <optional>
 
-#include "bitmap_decode.h"
-#include "display.h"
-#include "host.h"
-#include "numbers.h"
-#include "rules.h"
+#include "draw/bitmap_decode.h"
+#include "interface/rules.h"
+#include "module/host.h"
+#include "support/display.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "display.h"
-#include "errors.h"
-#include "host.h"
-#include "host_binding.h"
-#include "rules.h"
+#include "interface/rules.h"
+#include "module/host.h"
+#include "module/host_binding.h"
+#include "support/display.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "display.h"
-#include "errors.h"
-#include "host.h"
+#include "module/host.h"
+#include "support/display.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

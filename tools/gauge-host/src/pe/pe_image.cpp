@@ -1,4 +1,4 @@
-#include "pe_image.h"
+#include "pe/pe_image.h"
 
 #include <windows.h>
 
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "errors.h"
-#include "file_access.h"
+#include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "aircraft.h"
+#include "scene/aircraft.h"
 
 #include <algorithm>
 #include <cmath>

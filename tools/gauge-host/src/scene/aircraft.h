@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vocabulary.h"
+#include "scene/vocabulary.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "compose.h"
+#include "scene/compose.h"
 
 #include <windows.h>
 
@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "errors.h"
-#include "text.h"
+#include "draw/text.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

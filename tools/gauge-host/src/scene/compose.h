@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "canvas.h"
-#include "scene.h"
+#include "draw/canvas.h"
+#include "scene/scene.h"
 
 namespace gauge_host {
 

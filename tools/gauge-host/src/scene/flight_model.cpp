@@ -1,10 +1,10 @@
-#include "flight_model.h"
+#include "scene/flight_model.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "vocabulary.h"
-#include "numbers.h"
+#include "scene/vocabulary.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "file_access.h"
-#include "scene.h"
+#include "scene/scene.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 

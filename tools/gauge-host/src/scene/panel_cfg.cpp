@@ -1,4 +1,4 @@
-#include "panel_cfg.h"
+#include "scene/panel_cfg.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <map>
 #include <sstream>
 
-#include "errors.h"
-#include "file_access.h"
+#include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "panel_cfg.h"
-#include "scene.h"
+#include "scene/panel_cfg.h"
+#include "scene/scene.h"
 
 namespace gauge_host {
 
@@ -55,10 +55,6 @@ private:
 // some part is missing or the last part is a folder. '\' and '/' both
 // separate parts.
 std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative);
-
-// A bitmap file as a picture, every pixel opaque; throws host_error naming
-// the file.
-image read_bitmap_file(const std::string& path);
 
 // One window of a read panel as a scene, its modules taken from modules.
 // Problems that leave the window drawable (a background that is not

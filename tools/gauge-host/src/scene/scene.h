@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
-#include "host.h"
+#include "draw/canvas.h"
+#include "module/host.h"
 
 namespace gauge_host {
 

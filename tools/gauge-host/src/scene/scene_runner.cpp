@@ -1,9 +1,9 @@
-#include "scene_runner.h"
+#include "scene/scene_runner.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "aircraft.h"
+#include "scene/aircraft.h"
 
 namespace gauge_host {
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
-#include "compose.h"
-#include "flight_model.h"
-#include "host.h"
-#include "scene.h"
+#include "draw/canvas.h"
+#include "module/host.h"
+#include "scene/compose.h"
+#include "scene/flight_model.h"
+#include "scene/scene.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "vocabulary.h"
+#include "scene/vocabulary.h"
 
 #include <algorithm>
 

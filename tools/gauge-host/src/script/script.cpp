@@ -1,4 +1,4 @@
-#include "script.h"
+#include "script/script.h"
 
 #include <algorithm>
 #include <iostream>
@@ -8,11 +8,11 @@
 #include <ostream>
 #include <sstream>
 
-#include "aircraft.h"
-#include "errors.h"
-#include "display.h"
-#include "file_access.h"
-#include "png.h"
+#include "draw/png.h"
+#include "scene/aircraft.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
-#include "numbers.h"
+#include "module/host.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

@@ -1,13 +1,13 @@
-#include "script_runner.h"
+#include "script/script_runner.h"
 
 #include <cstdio>
 #include <ostream>
 
-#include "display.h"
-#include "errors.h"
-#include "file_access.h"
-#include "numbers.h"
-#include "png.h"
+#include "draw/png.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/file_access.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "scene_runner.h"
-#include "script.h"
+#include "scene/scene_runner.h"
+#include "script/script.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "session_record.h"
+#include "script/session_record.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,11 +6,11 @@
 #include <iomanip>
 #include <sstream>
 
-#include "aircraft.h"
-#include "errors.h"
-#include "file_access.h"
-#include "numbers.h"
-#include "script.h"
+#include "scene/aircraft.h"
+#include "script/script.h"
+#include "support/errors.h"
+#include "support/file_access.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

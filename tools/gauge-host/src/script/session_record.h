@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host.h"
+#include "module/host.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "display.h"
+#include "support/display.h"
 
 #include <cstdio>
 

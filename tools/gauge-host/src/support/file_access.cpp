@@ -1,9 +1,9 @@
-#include "file_access.h"
+#include "support/file_access.h"
 
 #include <shellapi.h>
 
-#include "display.h"
-#include "errors.h"
+#include "support/display.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "numbers.h"
+#include "support/numbers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -34,10 +34,10 @@ std::optional<long> parse_integer(const std::string& s, long lo, long hi) {
     return long(value);
 }
 
-std::optional<ID32> parse_token(const std::string& s) {
+std::optional<std::uint32_t> parse_token(const std::string& s) {
     const auto v = parse_integer(s, 1, 0x7FFFFFFF);
     if (!v) return std::nullopt;
-    return ID32(*v);
+    return std::uint32_t(*v);
 }
 
 std::optional<double> parse_value(const std::string& s) {
@@ -83,7 +83,7 @@ std::string exact_number(double v) {
     return text;
 }
 
-std::optional<std::pair<ID32, double>> parse_token_setting(const std::string& s) {
+std::optional<std::pair<std::uint32_t, double>> parse_token_setting(const std::string& s) {
     const auto eq = s.find('=');
     if (eq == std::string::npos) return std::nullopt;
     const auto token = parse_token(s.substr(0, eq));

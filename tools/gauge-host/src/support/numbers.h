@@ -7,19 +7,17 @@
 #include <string>
 #include <utility>
 
-#include "gauges.h"
-
 namespace gauge_host {
 
 // A whole number in decimal or 0x hex within lo .. hi; a leading zero is
 // decimal still, never octal.
 std::optional<long> parse_integer(const std::string& s, long lo, long hi);
 // A token: a whole number from 1.
-std::optional<ID32> parse_token(const std::string& s);
+std::optional<std::uint32_t> parse_token(const std::string& s);
 // A finite or infinite value, or nan; nothing for trailing garbage.
 std::optional<double> parse_value(const std::string& s);
 // "TOKEN=VALUE", as --set takes it: "107=90", "0x6B=90".
-std::optional<std::pair<ID32, double>> parse_token_setting(const std::string& s);
+std::optional<std::pair<std::uint32_t, double>> parse_token_setting(const std::string& s);
 
 // 0x-led upper-case hex, padded to digits.
 std::string hex(std::uint32_t v, int digits = 0);

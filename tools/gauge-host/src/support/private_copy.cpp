@@ -1,9 +1,9 @@
-#include "private_copy.h"
+#include "support/private_copy.h"
 
 #include <windows.h>
 
-#include "errors.h"
-#include "file_access.h"
+#include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 

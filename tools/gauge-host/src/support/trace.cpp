@@ -1,10 +1,10 @@
-#include "trace.h"
+#include "support/trace.h"
 
 #include <windows.h>
 
-#include "display.h"
-#include "errors.h"
-#include "file_access.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "show_cursors.h"
+#include "window/show_cursors.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "show_keys.h"
+#include "window/show_keys.h"
 
 #include <windows.h>
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "show_cursors.h"
-#include "show_window_class.h"
+#include "window/show_cursors.h"
+#include "window/show_window_class.h"
 
 namespace gauge_host {
 

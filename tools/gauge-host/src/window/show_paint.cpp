@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "dib.h"
-#include "errors.h"
-#include "file_access.h"
-#include "png.h"
-#include "show_window_class.h"
+#include "draw/png.h"
+#include "support/dib.h"
+#include "support/errors.h"
+#include "support/file_access.h"
+#include "window/show_window_class.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "show_window.h"
+#include "window/show_window.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <memory>
 
-#include "display.h"
-#include "errors.h"
-#include "wine.h"
-#include "show_cursors.h"
-#include "show_keys.h"
-#include "show_window_class.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/wine.h"
+#include "window/show_cursors.h"
+#include "window/show_keys.h"
+#include "window/show_window_class.h"
 
 namespace gauge_host {
 

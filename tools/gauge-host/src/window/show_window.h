@@ -2,7 +2,7 @@
 // panel beside them, the mouse and keys handed to the live panel.
 #pragma once
 
-#include "live_panel.h"
+#include "session/live_panel.h"
 
 namespace gauge_host {
 

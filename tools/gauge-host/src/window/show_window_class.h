@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "show_window.h"
-#include "token_panel.h"
+#include "window/show_window.h"
+#include "window/token_panel.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "token_panel.h"
+#include "window/token_panel.h"
 
 #include <commctrl.h>
 
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "panel_cfg.h"
-#include "vocabulary.h"
-#include "numbers.h"
+#include "scene/panel_cfg.h"
+#include "scene/vocabulary.h"
+#include "support/numbers.h"
 
 namespace gauge_host {
 

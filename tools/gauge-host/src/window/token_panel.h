@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "live_panel.h"
+#include "session/live_panel.h"
 
 namespace gauge_host {
 

@@ -1,8 +1,8 @@
-#include "findings.h"
+#include "interface/findings.h"
 
 #include <algorithm>
 
-#include "errors.h"
+#include "support/errors.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "rules.h"
+#include "interface/rules.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "names.h"
+#include "interface/names.h"
 
 #include <iterator>
 

@@ -1,4 +1,4 @@
-#include "live_panel.h"
+#include "session/live_panel.h"
 
 #include <windows.h>
 
@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <set>
 
-#include "errors.h"
-#include "file_access.h"
-#include "flight_model.h"
-#include "script.h"
+#include "scene/flight_model.h"
+#include "script/script.h"
+#include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 

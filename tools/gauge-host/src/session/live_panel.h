@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "canvas.h"
-#include "compose.h"
-#include "flight_model.h"
-#include "host.h"
-#include "scene.h"
-#include "scene_runner.h"
-#include "session_record.h"
-#include "trace.h"
+#include "draw/canvas.h"
+#include "module/host.h"
+#include "scene/compose.h"
+#include "scene/flight_model.h"
+#include "scene/scene.h"
+#include "scene/scene_runner.h"
+#include "script/session_record.h"
+#include "support/trace.h"
 
 namespace gauge_host {
 

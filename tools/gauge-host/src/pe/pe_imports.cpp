@@ -1,0 +1,102 @@
+// Why a module's imports keep it from loading, read from the files
+// themselves: the system's loader says only "module not found".
+#include "pe/pe_imports.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <set>
+
+#include "pe/pe_image.h"
+#include "support/display.h"
+#include "support/errors.h"
+#include "support/file_access.h"
+
+namespace gauge_host {
+
+namespace {
+
+// Whether the loader finds the library name for a module in folder: beside
+// that module (the search LOAD_WITH_ALTERED_SEARCH_PATH starts with), then
+// already loaded or on the system's search path. Its file, when it has one.
+bool library_found(const std::wstring& name, const std::wstring& folder, std::wstring& file) {
+    file.clear();
+    const std::wstring beside = folder + L"\\" + name;
+    const DWORD attributes = GetFileAttributesW(beside.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        file = beside;
+        return true;
+    }
+    if (GetModuleHandleW(name.c_str())) return true;
+    wchar_t found[MAX_PATH];
+    const DWORD n = SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, found, nullptr);
+    if (n == 0 || n >= MAX_PATH) return false;
+    file = found;
+    return true;
+}
+
+bool in_folder(const std::wstring& file, const std::wstring& folder) {
+    return !folder.empty() && file.size() > folder.size() &&
+           CompareStringOrdinal(file.c_str(), int(folder.size()), folder.c_str(), int(folder.size()), TRUE) ==
+               CSTR_EQUAL;
+}
+
+}  // namespace
+
+// Why the file's import table would lead the loader outside the file, or
+// "": also when the file cannot be read or its sections are not all in
+// it, which the loader refuses and says why.
+std::string import_table_problem(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = read_whole_file(path, 64u << 20);
+    } catch (const host_error&) {
+        return "";
+    }
+    const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    if (!pe) return "";
+    for (const pe_section& s : pe->sections)
+        if (std::uint64_t(s.raw_offset) + s.raw_size > pe->bytes.size()) return "";
+    return pe->import_problem;
+}
+
+// The library that makes the module at path fail to load with "module not
+// found": "it imports A.dll, which is not found ..." or, a level further
+// down, "it imports A.dll, which imports B.dll, which is not found ...".
+// Empty when every library it imports is found. The system's own
+// libraries are not followed.
+std::string missing_import(const std::string& path) {
+    const std::wstring full = full_path(path);
+    const std::wstring folder = full.substr(0, full.find_last_of(L"\\/"));
+    wchar_t system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+    GetSystemDirectoryW(system, MAX_PATH);
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    std::set<std::wstring> looked_at;
+    std::function<std::string(const std::wstring&, int)> walk = [&](const std::wstring& file, int depth) {
+        std::string bytes;
+        try {
+            bytes = read_whole_file(narrow(file), 64u << 20);
+        } catch (const host_error&) {
+            return std::string();
+        }
+        const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+        if (!pe) return std::string();
+        for (const std::string& dll : pe->imported_dlls) {
+            const std::wstring name = widen(dll);
+            if (name.empty() || dll.rfind("api-ms-win-", 0) == 0 || dll.rfind("ext-ms-", 0) == 0) continue;
+            std::wstring found;
+            if (!library_found(name, folder, found))
+                return "it imports " + printable(dll) + ", which is not found beside it or on the DLL search path";
+            if (found.empty() || depth == 4 || in_folder(found, windows) || in_folder(found, system) ||
+                !looked_at.insert(found).second)
+                continue;
+            if (std::string below = walk(found, depth + 1); !below.empty())
+                return "it imports " + printable(dll) + ", which" + below.substr(2);
+        }
+        return std::string();
+    };
+    return walk(full, 0);
+}
+
+}  // namespace gauge_host
