@@ -23,6 +23,7 @@ struct command_options {
     std::optional<std::string> output;
     std::optional<int> window;
     bool vc = false;
+    std::optional<PIXPOINT> screen;  // --screen WxH: the whole panel on a screen that size
     std::vector<std::string> gauge_dirs;
     double rate = 18;
     bool aircraft = true;

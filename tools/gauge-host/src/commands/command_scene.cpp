@@ -21,11 +21,12 @@ scene window_of(const command_options& o, bool private_copy, std::vector<std::st
         if (a != o.positional[0] && (panel || names_panel_cfg(a)))
             throw usage_error("a PANEL.cfg is shown alone; unexpected " + printable(a));
     if (!panel) {
-        if (o.window || !o.gauge_dirs.empty())
-            throw usage_error(std::string(o.window ? (o.vc ? "--vc" : "--window") : "--gauges") +
+        if (o.window || o.screen || !o.gauge_dirs.empty())
+            throw usage_error(std::string(o.window ? (o.vc ? "--vc" : "--window") : o.screen ? "--screen" : "--gauges") +
                               " is for a PANEL.cfg");
         return modules_scene(o.positional, private_copy);
     }
+    if (o.screen) return load_screen_scene(o.positional[0], o.screen->x, o.screen->y, {o.gauge_dirs, private_copy}, warnings);
     return load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs, private_copy}, warnings);
 }
 

@@ -51,13 +51,28 @@ const option_def option_table[] = {
     {"--window", "N", "the window of section [WindowNN] ([Window00] is 0)",
      [](command_options& o, const std::string& opt, const std::string& v) {
          if (o.window) throw usage_error("one --window or --vc only");
+         if (o.screen) throw usage_error("--screen shows every window: leave out --window and --vc");
          o.window = whole(opt, v, 0, 999999, "a window number from 0");
      }},
     {"--vc", "N", "the window of section [VcockpitNN] instead",
      [](command_options& o, const std::string& opt, const std::string& v) {
          if (o.window) throw usage_error("one --window or --vc only");
+         if (o.screen) throw usage_error("--screen shows every window: leave out --window and --vc");
          o.window = whole(opt, v, 0, 999999, "a window number from 0");
          o.vc = true;
+     }},
+    {"--screen", "WxH", "the whole panel as the simulator shows it on a screen of W x H\npixels (16 to 8192 each, e.g. 1280x1024): every window at its\nplace, open or closed as at start",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         if (o.window) throw usage_error("--screen shows every window: leave out --window and --vc");
+         // "x", "X" or the multiplication sign, as people write sizes.
+         std::string text = v;
+         for (const char* sign : {"\xC3\x97", "X"})
+             for (std::size_t at; (at = text.find(sign)) != std::string::npos;) text.replace(at, std::strlen(sign), "x");
+         const std::size_t x = text.find('x');
+         const auto w = x == std::string::npos ? std::nullopt : parse_integer(text.substr(0, x), 16, 8192);
+         const auto h = x == std::string::npos ? std::nullopt : parse_integer(text.substr(x + 1), 16, 8192);
+         if (!w || !h) throw usage_error(opt + " " + printable(v) + ": expected WxH, e.g. 1280x1024, 16 to 8192 each");
+         o.screen = PIXPOINT{SINT32(*w), SINT32(*h)};
      }},
     {"--gauges", "DIR", "also look for a panel's modules in DIR, after the panel's own\nfolder; repeatable, searched in order",
      [](command_options& o, const std::string&, const std::string& v) { o.gauge_dirs.push_back(v); }},

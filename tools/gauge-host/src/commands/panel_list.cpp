@@ -1,8 +1,10 @@
+#include <map>
 #include <ostream>
 
 #include "commands/command.h"
 #include "scene/panel_cfg.h"
 #include "scene/panel_scene.h"
+#include "scene/screen_layout.h"
 #include "support/display.h"
 #include "support/errors.h"
 
@@ -17,7 +19,9 @@ std::string help() {
            "background, whether it shows at start) and every gauge line under it (key,\n"
            "module!gauge, box in window pixels, extra fields), each found (with the\n"
            "module file) or missing (with why). Missing gauges are normal in a panel\n"
-           "with gauges from other makers: the exit status is still 0.\n" +
+           "with gauges from other makers: the exit status is still 0. With --screen,\n"
+           "where each window stands on a screen of that size (left, top, width x\n"
+           "height in its pixels), whether it is open at start, and the stacking.\n" +
            panel_lookup_help();
 }
 
@@ -41,9 +45,26 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
         if (c.luminous) out << ", Luminous=" << rgb_text(*c.luminous) << " (listed only: no image flag asks for it)";
         out << "\n";
     }
+    std::vector<scene> scenes;
+    for (const cfg_window& w : cfg.windows) scenes.push_back(make_window_scene(cfg, w, modules, warnings));
+    // Where each window stands on the screen, by section.
+    std::map<const cfg_window*, screen_window> on_screen;
+    if (o.screen) {
+        std::vector<screen_window> listed = screen_windows(cfg, warnings);
+        for (screen_window& l : listed) {
+            const scene& own = scenes[std::size_t(l.window - cfg.windows.data())];
+            l.space_w = own.width, l.space_h = own.height;
+        }
+        const std::vector<screen_window> stacked = lay_out_screen(cfg, listed, warnings);
+        for (const screen_window& l : stacked) on_screen[l.window] = l;
+        out << "the screen, " << o.screen->x << " x " << o.screen->y << ": " << on_screen.size() << " window"
+            << (on_screen.size() == 1 ? "" : "s") << ", stacked from the bottom: ";
+        for (std::size_t i = 0; i < stacked.size(); ++i) out << (i ? ", " : "") << printable(stacked[i].window->section);
+        out << (stacked.empty() ? "none (the outside view alone)" : "") << "\n";
+    }
     int found = 0, missing = 0;
     for (const cfg_window& w : cfg.windows) {
-        const scene s = make_window_scene(cfg, w, modules, warnings);
+        const scene& s = scenes[std::size_t(&w - cfg.windows.data())];
         out << "[" << printable(w.section) << "] line " << w.line << ": ";
         out << (w.title.empty() ? std::string("no title") : "title \"" + printable(w.title) + "\"");
         out << ", " << s.width << " x " << s.height;
@@ -57,6 +78,17 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
         out << (w.visible ? ", visible" : ", hidden") << " at start";
         if (!w.ident.empty()) out << ", ident " << printable(w.ident);
         out << "\n";
+        if (o.screen) {
+            if (const auto at = on_screen.find(&w); at != on_screen.end()) {
+                const PIXBOX r = screen_pixels(at->second.box, o.screen->x, o.screen->y);
+                out << "  on the screen: " << r.x << ", " << r.y << ", " << r.w << " x " << r.h << ", "
+                    << (at->second.shown ? "open" : "closed") << " at start";
+                if (at->second.toggle < 9) out << ", Shift+" << at->second.toggle + 1 << " toggles it";
+                out << "\n";
+            } else {
+                out << "  not on the screen" << (w.vc ? ": a texture of the 3D cockpit" : "") << "\n";
+            }
+        }
         if (w.gauges.empty()) out << "  no gauges\n";
         for (std::size_t i = 0; i < w.gauges.size(); ++i) {
             const cfg_gauge& g = w.gauges[i];
@@ -82,7 +114,8 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 const command panel_list_command = {
-    "list", "list PANEL.cfg [--gauges DIR ...]", "list the windows and gauge lines", help, {"--gauges"}, run,
+    "list", "list PANEL.cfg [--screen WxH] [--gauges DIR ...]", "list the windows and gauge lines", help,
+    {"--screen", "--gauges"}, run,
 };
 
 }  // namespace gauge_host

@@ -23,7 +23,8 @@ std::string help() {
            "transparency; a missing gauge is a hatched placeholder labelled with its\n"
            "line. One frame of each module is run; tokens not set read 0. Without\n"
            "--window or --vc every window goes to FILE-NN.png ([VcockpitNN] to\n"
-           "FILE-vcNN.png).\n" +
+           "FILE-vcNN.png). With --screen the whole panel goes to FILE.png, every\n"
+           "window open at start where the simulator puts it, over the outside view.\n" +
            panel_lookup_help();
 }
 
@@ -39,6 +40,22 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
     if (!o.output) throw usage_error("-o FILE.png missing");
     std::vector<std::string> warnings;
     const panel_cfg cfg = read_panel_cfg(o.positional[0], warnings);
+    if (o.screen) {
+        panel_modules modules(cfg.path, {o.gauge_dirs});
+        scene s = make_screen_scene(cfg, o.screen->x, o.screen->y, modules, warnings);
+        for (const auto& [t, v] : o.sets) s.tokens[t] = v;
+        light_scene(o, s);
+        const canvas picture = scene_runner(s).render(o.scale);
+        write_png(picture, *o.output);
+        int shown = 0, missing = 0;
+        for (const auto& w : s.windows) shown += w.shown;
+        for (const auto& g : s.gauges) missing += !g.host;
+        out << printable(*o.output) << ": the screen, " << picture.width << " x " << picture.height << ", "
+            << s.windows.size() << " window" << (s.windows.size() == 1 ? "" : "s") << " (" << shown << " open), "
+            << s.gauges.size() << " gauge" << (s.gauges.size() == 1 ? "" : "s") << ", " << missing << " missing\n";
+        print_warnings(warnings, err);
+        return 0;
+    }
     std::vector<const cfg_window*> chosen;
     if (o.window) {
         const cfg_window* w = cfg.find(*o.window, o.vc);
@@ -76,12 +93,12 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 
 const command panel_render_command = {
     "render",
-    "render PANEL.cfg [--window N | --vc N] [--gauges DIR ...]\n"
+    "render PANEL.cfg [--window N | --vc N | --screen WxH] [--gauges DIR ...]\n"
     "                        [--set TOKEN=VALUE ...] [--scale S] [--light day|night]\n"
     "                        [--night R,G,B] -o FILE.png",
     "draw windows into PNGs",
     help,
-    {"--window", "--vc", "--gauges", "--set", "--scale", "--light", "--night", "-o"},
+    {"--window", "--vc", "--screen", "--gauges", "--set", "--scale", "--light", "--night", "-o"},
     run,
 };
 

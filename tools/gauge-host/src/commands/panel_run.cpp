@@ -15,7 +15,9 @@ namespace {
 
 std::string help() {
     std::string s =
-        "Loads one window ([Window00] unless told) and runs the SCRIPT's commands\n"
+        "Loads one window ([Window00] unless told), or with --screen the whole\n"
+        "panel on a screen of that size (points are then screen pixels), and runs\n"
+        "the SCRIPT's commands\n"
         "(- reads standard input), one a line, printing what happens, each line\n"
         "led by its script line number, as `run` does:\n\n";
     s += script_help();
@@ -27,7 +29,8 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
     // The whole script is checked before any module is loaded.
     const loaded_script script = load_script(o.positional[1]);
     std::vector<std::string> warnings;
-    scene s = load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs}, warnings);
+    scene s = o.screen ? load_screen_scene(o.positional[0], o.screen->x, o.screen->y, {o.gauge_dirs}, warnings)
+                       : load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs}, warnings);
     light_scene(o, s);
     print_warnings(warnings, err);
     scene_runner runner(s);
@@ -38,8 +41,8 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 const command panel_run_command = {
-    "run", "run PANEL.cfg SCRIPT [--window N | --vc N] [--gauges DIR ...]", "drive a window from a script", help,
-    {"--window", "--vc", "--gauges", "--night"}, run,
+    "run", "run PANEL.cfg SCRIPT [--window N | --vc N | --screen WxH] [--gauges DIR ...]",
+    "drive a window from a script", help, {"--window", "--vc", "--screen", "--gauges", "--night"}, run,
 };
 
 }  // namespace gauge_host

@@ -114,6 +114,18 @@ canvas placeholder_picture(const scene_gauge& g, PIXBOX box, double factor) {
     return c;
 }
 
+// A box given by fractional output edges, each rounded on its own, so
+// that boxes that meet before rounding meet after it.
+PIXBOX place_edges(double x, double y, double w, double h, bool has_area = true) {
+    const long x0 = std::lround(x), y0 = std::lround(y), x1 = std::lround(x + w), y1 = std::lround(y + h);
+    if (!has_area) return {SINT32(x0), SINT32(y0), 0, 0};
+    return {SINT32(x0), SINT32(y0), SINT32(std::max(1L, x1 - x0)), SINT32(std::max(1L, y1 - y0))};
+}
+
+bool holds(const PIXBOX& b, PIXPOINT o) {
+    return b.w > 0 && b.h > 0 && o.x >= b.x && o.y >= b.y && o.x < b.x + b.w && o.y < b.y + b.h;
+}
+
 PIXBOX place_box(const PIXBOX& b, double f) {
     const long x0 = std::lround(b.x * f), y0 = std::lround(b.y * f);
     const long x1 = std::lround((double(b.x) + b.w) * f), y1 = std::lround((double(b.y) + b.h) * f);
@@ -137,9 +149,23 @@ placement place_scene(const scene& s, double factor) {
     p.factor = factor;
     p.width = std::max(1, int(std::lround(w)));
     p.height = std::max(1, int(std::lround(h)));
+    for (const auto& win : s.windows)
+        p.windows.push_back(place_edges(win.x * factor, win.y * factor, win.w * factor, win.h * factor));
     for (const auto& g : s.gauges) {
-        const PIXBOX box = place_box(g.box, factor);
+        PIXBOX box;
+        double ux = factor, uy = factor;
+        if (g.window >= 0 && std::size_t(g.window) < s.windows.size()) {
+            // A window's space stretched over its place on the screen.
+            const scene_window& win = s.windows[std::size_t(g.window)];
+            ux = win.w * factor / std::max(1, win.space_w), uy = win.h * factor / std::max(1, win.space_h);
+            box = place_edges(win.x * factor + g.box.x * ux, win.y * factor + g.box.y * uy, g.box.w * ux,
+                              g.box.h * uy, g.box.w > 0 && g.box.h > 0);
+        } else {
+            box = place_box(g.box, factor);
+        }
         p.boxes.push_back(box);
+        p.units_x.push_back(ux);
+        p.units_y.push_back(uy);
         int k = 1;
         if (g.host && box.w > 0) {
             const PIXPOINT size = g.host->gauge_size();
@@ -161,7 +187,8 @@ PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT o) 
     const scene_gauge& g = s.gauges[std::size_t(gauge)];
     const long long dx = o.x - b.x, dy = o.y - b.y;
     if (!g.host || b.w <= 0 || b.h <= 0)
-        return {SINT32(std::floor(dx / p.factor)), SINT32(std::floor(dy / p.factor))};
+        return {SINT32(std::floor(dx / p.units_x[std::size_t(gauge)])),
+                SINT32(std::floor(dy / p.units_y[std::size_t(gauge)]))};
     // The box is the gauge stretched: an output pixel lands on the gauge
     // pixel under its centre.
     const PIXPOINT size = g.host->gauge_size();
@@ -172,69 +199,130 @@ PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT o) 
     return {along(dx, size.x, b.w), along(dy, size.y, b.h)};
 }
 
+bool gauge_shown(const scene& s, int gauge) {
+    const int w = s.gauges[std::size_t(gauge)].window;
+    return w < 0 || std::size_t(w) >= s.windows.size() || s.windows[std::size_t(w)].shown;
+}
+
+int window_at(const scene& s, const placement& p, PIXPOINT o) {
+    for (int i = int(s.windows.size()) - 1; i >= 0; --i)
+        if (s.windows[std::size_t(i)].shown && holds(p.windows[std::size_t(i)], o)) return i;
+    return -1;
+}
+
 scene_hit locate(const scene& s, const placement& p, PIXPOINT o) {
+    // On a screen, the window on top takes the point even where none of
+    // its gauges is: its panel covers whatever lies beneath.
+    const int window = s.windows.empty() ? -1 : window_at(s, p, o);
+    if (!s.windows.empty() && window < 0) return {};
     for (int i = int(s.gauges.size()) - 1; i >= 0; --i) {
-        const PIXBOX& b = p.boxes[std::size_t(i)];
-        if (b.w <= 0 || b.h <= 0 || o.x < b.x || o.y < b.y || o.x >= b.x + b.w || o.y >= b.y + b.h) continue;
+        if (s.gauges[std::size_t(i)].window != window || !holds(p.boxes[std::size_t(i)], o)) continue;
         return {i, gauge_point(s, p, i, o)};
     }
     return {};
 }
 
-scene_hit locate(const scene& s, PIXPOINT window_point) {
-    placement p;
-    for (const auto& g : s.gauges) p.boxes.push_back(place_box(g.box, 1));
-    return locate(s, p, window_point);
+scene_hit locate(const scene& s, PIXPOINT window_point) { return locate(s, place_scene(s, 1), window_point); }
+
+namespace {
+
+rgba opaque(RGB32 c) { return {std::uint8_t(c & 0xFF), std::uint8_t((c >> 8) & 0xFF), std::uint8_t((c >> 16) & 0xFF), 255}; }
+
+PIXBOX meet(PIXBOX a, PIXBOX b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
+
+}  // namespace
 
 compositor::compositor(const scene& s, double factor) : scene_(s), placed_(place_scene(s, factor)) {
     placeholders_.resize(s.gauges.size());
-    if (s.background) {
-        // The panel bitmap's pure black is where the simulator lets the
-        // outside world show through: transparent, like every bitmap's
-        // pure black here.
-        std::vector<rgba> keyed(s.background->pixels);
-        for (rgba& px : keyed)
-            if (is_pure_black(px)) px.a = 0;
-        canvas c(placed_.width, placed_.height, 1);
-        stretch_over(c, {0, 0, c.width, c.height}, keyed.data(), s.background->width, s.background->height,
-                     {0, 0, c.width, c.height});
-        background_ = std::move(c.pixels);
-    } else {
-        const RGB32 bg = s.background_color;
-        fill_ = {std::uint8_t(bg & 0xFF), std::uint8_t((bg >> 8) & 0xFF), std::uint8_t((bg >> 16) & 0xFF), 255};
-    }
-    // The panel itself is lit as the gauges' unlit elements are.
     const lighting light(s.light.colour());
-    if (!light.is_white()) {
-        light_pixels(background_.data(), background_.size(), light);
-        fill_ = light(fill_);
+    // The panel itself is lit as the gauges' unlit elements are.
+    auto layer_of = [&](const std::optional<image>& bitmap, RGB32 colour, int w, int h) {
+        window_layer layer;
+        if (bitmap) {
+            // The panel bitmap's pure black is where the simulator lets the
+            // outside world show through: transparent, like every bitmap's
+            // pure black here.
+            std::vector<rgba> keyed(bitmap->pixels);
+            for (rgba& px : keyed)
+                if (is_pure_black(px)) px.a = 0;
+            canvas c(w, h, 1);
+            stretch_over(c, {0, 0, c.width, c.height}, keyed.data(), bitmap->width, bitmap->height, {0, 0, w, h});
+            layer.pixels = std::move(c.pixels);
+        } else {
+            layer.fill = opaque(colour);
+        }
+        if (!light.is_white()) {
+            light_pixels(layer.pixels.data(), layer.pixels.size(), light);
+            layer.fill = light(layer.fill);
+        }
+        return layer;
+    };
+    if (s.windows.empty()) {
+        layers_.push_back(layer_of(s.background, s.background_color, placed_.width, placed_.height));
+    } else {
+        // The outside world is not lit by the cockpit's lamps.
+        outside_ = opaque(s.light.night ? outside_by_night : outside_by_day);
+        for (std::size_t i = 0; i < s.windows.size(); ++i)
+            layers_.push_back(layer_of(s.windows[i].background, s.windows[i].background_color, placed_.windows[i].w,
+                                       placed_.windows[i].h));
+    }
+}
+
+void compositor::draw_layer(canvas& out, PIXBOX clip, const window_layer& layer, PIXBOX box, bool over) {
+    const span all = within(out, clip, box);
+    if (all.empty()) return;
+    if (!layer.pixels.empty() && over) {
+        stretch_over(out, clip, layer.pixels.data(), box.w, box.h, box);
+        return;
+    }
+    for (int y = all.y0; y < all.y1; ++y) {
+        rgba* row = &out.at(all.x0, y);
+        if (layer.pixels.empty())
+            std::fill(row, row + (all.x1 - all.x0), layer.fill);
+        else
+            copy_pixels(row, &layer.pixels[std::size_t(y - box.y) * box.w + (all.x0 - box.x)],
+                        std::size_t(all.x1 - all.x0));
     }
 }
 
 void compositor::draw(canvas& out, PIXBOX clip, const picture_source& pictures) {
-    const span all = within(out, clip, {0, 0, out.width, out.height});
-    if (all.empty()) return;
-    for (int y = all.y0; y < all.y1; ++y) {
-        rgba* row = &out.at(all.x0, y);
-        if (background_.empty())
-            std::fill(row, row + (all.x1 - all.x0), fill_);
-        else
-            copy_pixels(row, &background_[std::size_t(y) * out.width + all.x0], std::size_t(all.x1 - all.x0));
-    }
-    for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
-        const scene_gauge& g = scene_.gauges[i];
-        const PIXBOX& box = placed_.boxes[i];
-        if (within(out, clip, box).empty()) continue;
-        if (!g.host) {
-            auto& p = placeholders_[i];
-            if (!p) p = placeholder_picture(g, box, placed_.factor);
-            stretch_over(out, clip, p->pixels.data(), p->width, p->height, box);
-            continue;
+    const PIXBOX whole{0, 0, out.width, out.height};
+    if (within(out, clip, whole).empty()) return;
+    auto draw_gauges = [&](int window, PIXBOX within_clip) {
+        for (std::size_t i = 0; i < scene_.gauges.size(); ++i) {
+            const scene_gauge& g = scene_.gauges[i];
+            const PIXBOX& box = placed_.boxes[i];
+            if (g.window != window || within(out, within_clip, box).empty()) continue;
+            if (!g.host) {
+                auto& p = placeholders_[i];
+                if (!p) p = placeholder_picture(g, box, placed_.units_x[i]);
+                stretch_over(out, within_clip, p->pixels.data(), p->width, p->height, box);
+                continue;
+            }
+            const canvas* picture = pictures(int(i), placed_.scales[i]);
+            if (!picture) continue;
+            stretch_over(out, within_clip, picture->pixels.data(), picture->width, picture->height, box);
         }
-        const canvas* picture = pictures(int(i), placed_.scales[i]);
-        if (!picture) continue;
-        stretch_over(out, clip, picture->pixels.data(), picture->width, picture->height, box);
+    };
+    if (scene_.windows.empty()) {
+        // One window: its panel is the bottom of the picture, transparent
+        // where the panel is.
+        draw_layer(out, clip, layers_.front(), whole, false);
+        draw_gauges(-1, clip);
+        return;
+    }
+    draw_layer(out, clip, {{}, outside_}, whole, false);
+    for (std::size_t w = 0; w < scene_.windows.size(); ++w) {
+        if (!scene_.windows[w].shown) continue;
+        // A window's gauges end at its edges, as a window's do.
+        const PIXBOX inside = meet(clip, placed_.windows[w]);
+        if (inside.w <= 0 || inside.h <= 0) continue;
+        draw_layer(out, inside, layers_[w], placed_.windows[w], true);
+        draw_gauges(int(w), inside);
     }
 }
 

@@ -25,6 +25,10 @@ struct placement {
     double factor = 1;
     int width = 1, height = 1;  // output pixels
     std::vector<PIXBOX> boxes;  // per gauge line, in output pixels
+    // Output pixels per unit of each gauge line's window space, across and
+    // down: the factor for a window, more or less on a screen.
+    std::vector<double> units_x, units_y;
+    std::vector<PIXBOX> windows;  // per screen window, in output pixels
     // The whole scale each gauge line's module is drawn at: the one that
     // covers the largest of its boxes, so that it is only ever shrunk into
     // a box, and one picture serves every line placing the module.
@@ -37,7 +41,8 @@ placement place_scene(const scene& s, double factor);
 
 // The one mapping from output pixels to gauge pixels: the gauge drawn
 // last under the output pixel, and the gauge pixel under that pixel's
-// centre. Placeholders are hit too: the caller tells them by their null
+// centre. On a screen the topmost shown window under the pixel takes it,
+// and only its gauges are looked at; hidden windows are not there. Placeholders are hit too: the caller tells them by their null
 // host; their "gauge pixel" is the offset into the box.
 scene_hit locate(const scene& s, const placement& p, PIXPOINT output_point);
 // The gauge pixel under an output pixel's centre for one gauge line,
@@ -45,6 +50,11 @@ scene_hit locate(const scene& s, const placement& p, PIXPOINT output_point);
 PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT output_point);
 // At factor 1: window pixels, as scripts give them.
 scene_hit locate(const scene& s, PIXPOINT window_point);
+// The screen window under an output pixel, topmost first; -1 for none.
+int window_at(const scene& s, const placement& p, PIXPOINT output_point);
+// Whether a gauge line is drawn: always, but on a screen only while its
+// window is shown.
+bool gauge_shown(const scene& s, int gauge);
 
 // A gauge line's picture at its placement's scale; null when none.
 using picture_source = std::function<const canvas*(int gauge, int scale)>;
@@ -64,8 +74,15 @@ public:
 private:
     const scene& scene_;
     placement placed_;
-    std::vector<rgba> background_;  // at the output size; empty: none
-    rgba fill_{};
+    // What lies under the gauges of one window at the output size: its
+    // bitmap, or its fill where it has none.
+    struct window_layer {
+        std::vector<rgba> pixels;  // the window's output box; empty: fill
+        rgba fill{};
+    };
+    void draw_layer(canvas& out, PIXBOX clip, const window_layer& layer, PIXBOX box, bool over);
+    std::vector<window_layer> layers_;  // one window's own, or one per screen window
+    rgba outside_{};
     std::vector<std::optional<canvas>> placeholders_;  // per gauge line, made when first drawn
 };
 

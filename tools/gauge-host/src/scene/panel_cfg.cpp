@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -49,6 +50,16 @@ std::optional<int> whole_number(const std::string& s) {
     const long v = std::strtol(s.c_str(), &end, 10);
     if (errno || *end || v < -1000000 || v > 1000000) return std::nullopt;
     return int(v);
+}
+
+// A number as panel files write fractions and ratios: "0.25", "1", ".5".
+std::optional<double> decimal(const std::string& s) {
+    if (s.empty()) return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (errno || *end || !std::isfinite(v) || v < -1e6 || v > 1e6) return std::nullopt;
+    return v;
 }
 
 // "prefix" followed by digits only, e.g. "gauge12" or "window00".
@@ -111,7 +122,10 @@ private:
         switch (kind_) {
         case section_kind::none: return warn("outside any section, skipped: " + line);
         case section_kind::titles:
-            if (const auto n = numbered(lower(key), "window")) titles_.emplace(*n, value);
+            if (const auto n = numbered(lower(key), "window")) {
+                titles_.emplace(*n, value);
+                cfg.titles.push_back({line_, *n, value});
+            }
             return;
         case section_kind::window: return window_key(cfg.windows[window_], key, value, line);
         case section_kind::colors: return color_key(cfg.colors, key, value);
@@ -128,6 +142,8 @@ private:
         const std::string key = lower(name);
         if (key == "window titles") {
             kind_ = section_kind::titles;
+            if (!cfg.has_titles) cfg.titles_line = line_;
+            cfg.has_titles = true;
             return;
         }
         if (key == "color") {
@@ -171,9 +187,46 @@ private:
         return true;
     }
 
+    // Fractions of the screen: one or two numbers, as window_pos and
+    // window_size take them.
+    bool fractions(const std::string& key, const std::string& value, std::size_t wanted, std::optional<double>& a,
+                   std::optional<double>& b) {
+        const auto f = split_fields(value);
+        std::optional<double> first = decimal(f[0]), second;
+        if (f.size() >= 2) second = decimal(f[1]);
+        if (f.size() > 2 || !first || (f.size() == 2 && !second) || (wanted == 2 && f.size() != 2)) {
+            warn(key + " wants " + (wanted == 2 ? "two numbers" : "one or two numbers") +
+                 ", fractions of the screen, skipped: " + value);
+            return false;
+        }
+        a = first, b = second;
+        return true;
+    }
+
     void window_key(cfg_window& w, const std::string& key, const std::string& value, const std::string& line) {
         const std::string k = lower(key);
         if (numbered(k, "gauge")) return gauge_line(w, key, value, line);
+        w.key_lines[k] = line_;
+        if (k == "position") {
+            const auto p = whole_number(value);
+            if (!p || *p < 0 || *p > 8) return warn(key + " wants 0 to 8, skipped: " + value);
+            w.position = p;
+            return;
+        }
+        if (k == "window_pos") return void(fractions(key, value, 1, w.pos_x, w.pos_y));
+        if (k == "window_size") return void(fractions(key, value, 2, w.share_w, w.share_h));
+        if (k == "window_size_ratio" || k == "windowsize_ratio") {
+            const auto r = decimal(value);
+            if (!r || !(*r > 0)) return warn(key + " wants a number above 0, skipped: " + value);
+            w.size_ratio = r;
+            return;
+        }
+        if (k == "zorder") {
+            const auto z = whole_number(value);
+            if (!z) return warn(key + " wants a whole number, skipped: " + value);
+            w.zorder = z;
+            return;
+        }
         if (k == "size_mm") {
             size_pair(key, value, w.size_w, w.size_h);
         } else if (k == "pixel_size") {
@@ -189,8 +242,8 @@ private:
         } else if (k == "ident") {
             w.ident = value;
         }
-        // Every other key (position, window_pos, zorder, texture, ...)
-        // places the window on the screen, which a picture has no use for.
+        // Every other key (texture, nomenu, sizeable, ...) is the
+        // simulator's alone.
     }
 
     // R,G,B, each from 0 to 255; out is left as it was where the value is bad.

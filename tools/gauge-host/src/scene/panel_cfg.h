@@ -5,6 +5,7 @@
 // cannot be read at all is an error.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,18 @@ struct cfg_window {
     std::optional<RGB32> background_color;
     bool visible = true;  // shown at start unless visible=0
     std::string ident;
+    // Where the window stands on the screen. Each is absent where the
+    // section does not give it; key_line tells the line of any key read.
+    std::optional<int> position;                        // position=0..8
+    std::optional<double> pos_x, pos_y;                 // window_pos=X[,Y], fractions of the screen
+    std::optional<double> share_w, share_h;             // window_size=W,H, fractions of the screen
+    std::optional<double> size_ratio;                   // window_size_ratio / windowsize_ratio
+    std::optional<int> zorder;
+    std::map<std::string, int> key_lines;  // lower-case key: its (last) line
+    int line_of(const std::string& lower_key) const {
+        const auto it = key_lines.find(lower_key);
+        return it == key_lines.end() ? line : it->second;
+    }
     std::vector<cfg_gauge> gauges;  // in line order
 
     // The bitmap the window shows: file= where given, else the variant
@@ -58,10 +71,21 @@ struct cfg_colors {
     std::optional<RGB32> day, night, luminous;
 };
 
+// One entry of [Window Titles]: the simulator makes a screen window of
+// each, from Window00 up to the first gap.
+struct cfg_title {
+    int line = 0;
+    int number = 0;  // the NN of WindowNN
+    std::string text;
+};
+
 struct panel_cfg {
     std::string path;
     std::vector<cfg_window> windows;  // [WindowNN] and [VcockpitNN], in file order
     cfg_colors colors;
+    bool has_titles = false;        // a [Window Titles] section is there
+    int titles_line = 0;
+    std::vector<cfg_title> titles;  // in file order
 
     // The window of that number, or null.
     const cfg_window* find(int number, bool vc) const;

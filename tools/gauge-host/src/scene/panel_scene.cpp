@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "draw/bitmap_file.h"
+#include "scene/screen_layout.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
@@ -146,6 +147,7 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
                         std::vector<std::string>& warnings) {
     scene s;
     s.name = window_name(window.number, window.vc);
+    s.title = window.title.empty() ? s.name : window.title;
     if (cfg.colors.day) s.light.day = *cfg.colors.day;
     if (cfg.colors.night) s.light.night_colour = *cfg.colors.night;
     s.background_color = window.background_color.value_or(0);
@@ -210,6 +212,59 @@ scene load_panel_scene(const std::string& panel_cfg_path, int window, bool vc, c
     if (!w) throw host_error(panel_cfg_path + ": has no [" + window_name(window, vc) + "] section");
     panel_modules modules(panel_cfg_path, options);
     return make_window_scene(cfg, *w, modules, warnings);
+}
+
+std::string panel_name(const std::string& panel_cfg_path) {
+    // The aircraft's panel folder names the panel; "." would name nothing.
+    std::string folder = narrow(full_path(panel_cfg_path));
+    const std::size_t cut = folder.find_last_of("\\/");
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
+    const std::size_t name = folder.find_last_of("\\/");
+    folder = name == std::string::npos ? folder : folder.substr(name + 1);
+    return folder.empty() || folder.back() == ':' ? file_name_of(panel_cfg_path) : folder;
+}
+
+scene make_screen_scene(const panel_cfg& cfg, int width, int height, panel_modules& modules,
+                        std::vector<std::string>& warnings) {
+    scene s;
+    s.name = s.title = panel_name(cfg.path);
+    s.width = width, s.height = height;
+    if (cfg.colors.day) s.light.day = *cfg.colors.day;
+    if (cfg.colors.night) s.light.night_colour = *cfg.colors.night;
+    std::vector<screen_window> listed = screen_windows(cfg, warnings);
+    std::vector<scene> each;
+    for (screen_window& w : listed) {
+        each.push_back(make_window_scene(cfg, *w.window, modules, warnings));
+        w.space_w = each.back().width, w.space_h = each.back().height;
+    }
+    const std::vector<screen_window> stacked = lay_out_screen(cfg, listed, warnings);
+    for (const screen_window& w : stacked) {
+        scene& one = each[std::size_t(std::find_if(listed.begin(), listed.end(), [&](const screen_window& l) {
+                                          return l.window == w.window;
+                                      }) - listed.begin())];
+        scene_window& sw = s.windows.emplace_back();
+        sw.name = one.name;
+        sw.number = w.window->number;
+        sw.title = w.title;
+        sw.toggle = w.toggle;
+        sw.x = w.box.x * width, sw.y = w.box.y * height, sw.w = w.box.w * width, sw.h = w.box.h * height;
+        sw.space_w = w.space_w, sw.space_h = w.space_h;
+        sw.background = std::move(one.background);
+        sw.background_color = one.background_color;
+        sw.shown = w.shown;
+        for (scene_gauge& g : one.gauges) {
+            g.window = int(s.windows.size() - 1);
+            s.gauges.push_back(std::move(g));
+        }
+    }
+    return s;
+}
+
+scene load_screen_scene(const std::string& panel_cfg_path, int width, int height, const panel_load_options& options,
+                        std::vector<std::string>& warnings) {
+    const panel_cfg cfg = read_panel_cfg(panel_cfg_path, warnings);
+    panel_modules modules(panel_cfg_path, options);
+    return make_screen_scene(cfg, width, height, modules, warnings);
 }
 
 }  // namespace gauge_host

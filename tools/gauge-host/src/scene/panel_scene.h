@@ -69,6 +69,16 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
 scene load_panel_scene(const std::string& panel_cfg, int window, bool vc, const panel_load_options&,
                        std::vector<std::string>& warnings);
 
+// The whole screen of a panel at width x height pixels: every window
+// [Window Titles] makes, where the simulator puts it, in its stacking
+// order, each open or closed as at start (see screen_layout.h).
+scene make_screen_scene(const panel_cfg& cfg, int width, int height, panel_modules& modules,
+                        std::vector<std::string>& warnings);
+scene load_screen_scene(const std::string& panel_cfg, int width, int height, const panel_load_options&,
+                        std::vector<std::string>& warnings);
+// What names a panel: its folder's name, as the aircraft's panel folder.
+std::string panel_name(const std::string& panel_cfg_path);
+
 // The size of a placeholder whose line gives no width.
 inline constexpr int placeholder_size = 80;
 

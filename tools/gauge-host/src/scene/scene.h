@@ -18,6 +18,8 @@
 namespace gauge_host {
 
 struct scene_gauge {
+    // Which scene_window it stands in; -1 where the scene is one window.
+    int window = -1;
     // Null where the gauge could not be found or loaded: it is drawn as a
     // placeholder, and `missing` says why.
     std::shared_ptr<module_host> host;
@@ -42,12 +44,38 @@ struct scene_light {
     RGB32 colour() const { return night ? night_colour : day; }
 };
 
+// A panel window on the screen, when the scene is a whole screen of them.
+struct scene_window {
+    std::string name;   // "Window01"
+    int number = 0;     // its NN
+    std::string title;  // from [Window Titles]
+    int toggle = 0;     // its place in [Window Titles] from 0: Shift+1 toggles 0
+    // Where it stands, in the scene's pixels (the screen's); fractional,
+    // so that a picture at any factor places it alike.
+    double x = 0, y = 0, w = 1, h = 1;
+    int space_w = 1, space_h = 1;  // its own space, in which its gauge boxes stand
+    std::optional<image> background;
+    RGB32 background_color = 0;
+    bool shown = true;
+};
+
+// The outside world where no window covers the screen: a plain sky, as a
+// screen of windows is seen by day and by night.
+inline constexpr RGB32 outside_by_day = 0xB48C6E;    // R 110, G 140, B 180
+inline constexpr RGB32 outside_by_night = 0x1E1410;  // R 16, G 20, B 30
+
 struct scene {
-    std::string name;  // e.g. "Window00" or the module file names
-    int width = 0;     // the window's pixel space
+    std::string name;  // e.g. "Window00", the panel's name or the module file names
+    std::string title;  // what a window showing it is called
+    int width = 0;     // the window's pixel space (the screen's, for a screen)
     int height = 0;
     std::optional<image> background;  // stretched over the whole window
     RGB32 background_color = 0;       // where no background bitmap is given
+    // A whole screen of panel windows, in stacking order, the bottom one
+    // first; then each gauge names its window, its box is in that
+    // window's space, and the gauges stand in stacking order too. Empty:
+    // the scene is one window, and background is its own.
+    std::vector<scene_window> windows;
     std::vector<scene_gauge> gauges;  // in drawing order
     std::map<ID32, double> tokens;    // shared by every gauge of the scene
     scene_light light;

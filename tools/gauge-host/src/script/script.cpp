@@ -41,6 +41,9 @@ const verb verbs[] = {
     {script_command::token, "token", "TOKEN", "print a token's value", 0, 0},
     {script_command::texts, "texts", "", "print the text of every string element", 0, 0},
     {script_command::light, "light", "day|night", "see the panel by day or by night from the next picture", 0, 0},
+    {script_command::window, "window", "WINDOW open|close",
+     "open or close a window of the whole screen (--screen): WINDOW\nis its [Window Titles] title, WindowNN or NN",
+     0, 0},
 };
 
 const struct {
@@ -190,6 +193,11 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
             } else if (param == "day|night") {
                 if (word != "day" && word != "night") fail("light is day or night, not '" + word + "'");
                 c.night = word == "night";
+            } else if (param == "WINDOW") {
+                c.window_name = word;
+            } else if (param == "open|close") {
+                if (word != "open" && word != "close") fail("a window is open or close, not '" + word + "'");
+                c.open = word == "open";
             } else if (param == "SCALE") {
                 const auto n = parse_integer(word, 1, 16);
                 if (!n) fail("SCALE must be a whole number from 1 to 16");

@@ -13,7 +13,7 @@
 namespace gauge_host {
 
 struct script_command {
-    enum kind_t { set, click, hold, frame, render, hover, token, texts, light } kind;
+    enum kind_t { set, click, hold, frame, render, hover, token, texts, light, window } kind;
     int line = 0;
     ID32 token_id = 0;
     double value = 0;
@@ -23,6 +23,8 @@ struct script_command {
     int scale = 1;
     std::string file;
     bool night = false;
+    std::string window_name;  // window: a title, WindowNN or NN
+    bool open = false;        // window: open (true) or close
 };
 
 // Limits on a script, each refused with its own message.

@@ -13,11 +13,31 @@ namespace gauge_host {
 
 namespace {
 
-// A gauge as the user wrote it, without its position: "gauge00=Aquilo!Aquilo".
-std::string gauge_title(const scene_gauge& g) {
+// A gauge as the user wrote it, without its position:
+// "gauge00=Aquilo!Aquilo", led by its window on a screen.
+std::string gauge_title(const scene& s, const scene_gauge& g) {
     std::string t = g.label.substr(0, g.label.find(','));
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    if (g.window >= 0 && std::size_t(g.window) < s.windows.size()) t = s.windows[std::size_t(g.window)].name + "/" + t;
     return printable(t);
+}
+
+std::string ascii_lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The screen window a script names: its title in any letter case, its
+// section name, or its number. -1 for none.
+int find_window(const scene& s, const std::string& name) {
+    const auto number = parse_integer(name, 0, 999999);
+    for (std::size_t i = 0; i < s.windows.size(); ++i) {
+        const scene_window& w = s.windows[i];
+        if (number ? w.number == *number : ascii_lower(w.title) == ascii_lower(name) || ascii_lower(w.name) == ascii_lower(name))
+            return int(i);
+    }
+    return -1;
 }
 
 class session {
@@ -53,9 +73,9 @@ public:
             return hit;
         }
         const scene_gauge& g = s_.gauges[std::size_t(hit.gauge)];
-        if (r_.names_gauges()) out_ << gauge_title(g);
+        if (r_.names_gauges()) out_ << gauge_title(s_, g);
         if (!g.host) {
-            out_ << (r_.names_gauges() ? "" : gauge_title(g)) << " is missing"
+            out_ << (r_.names_gauges() ? "" : gauge_title(s_, g)) << " is missing"
                  << (calling ? ", nothing called" : ": " + printable(g.missing)) << "\n";
             return {};
         }
@@ -146,6 +166,26 @@ void run_script(scene_runner& r, const std::vector<script_command>& commands, co
             out << "\n";
             break;
         }
+        case script_command::window: {
+            scene& screen = r.shown();
+            if (screen.windows.empty())
+                throw host_error(name + ":" + std::to_string(c.line) +
+                                 ": window opens and closes the windows of the whole screen: give --screen WxH");
+            const int w = find_window(screen, c.window_name);
+            if (w < 0) {
+                std::string known;
+                for (const auto& win : screen.windows)
+                    known += (known.empty() ? "" : ", ") + win.name + " \"" + win.title + "\"";
+                throw host_error(name + ":" + std::to_string(c.line) + ": no window " + printable(c.window_name) +
+                                 " on the screen (" + printable(known) + ")");
+            }
+            scene_window& win = screen.windows[std::size_t(w)];
+            out << c.line << ": " << printable(win.name) << " \"" << printable(win.title) << "\" "
+                << (win.shown == c.open ? (c.open ? "already open" : "already closed") : c.open ? "opened" : "closed")
+                << "\n";
+            win.shown = c.open;
+            break;
+        }
         case script_command::token:
             out << c.line << ": token " << c.token_id << " = " << number(r.token(c.token_id)) << "\n";
             break;
@@ -154,7 +194,7 @@ void run_script(scene_runner& r, const std::vector<script_command>& commands, co
                 if (!g.host) continue;
                 for (const auto& e : g.host->elements())
                     if (e.record.header.element_type == ELEMENT_TYPE_STRING)
-                        out << c.line << ": " << (r.names_gauges() ? gauge_title(g) + " " : "") << "element #"
+                        out << c.line << ": " << (r.names_gauges() ? gauge_title(sc, g) + " " : "") << "element #"
                             << e.number << " text \"" << printable(e.text) << "\"\n";
             }
             break;
