@@ -232,7 +232,7 @@ TEST(file_names, every_file_of_a_panel_may_be_named_in_any_script) {
             trace.line("a line");
         }
         EXPECT_TRUE(t.exists(dir + "/trace.txt"));
-        gauge_host::session_recorder recording(dir + "/\xD0\xB7.txt", "Aquilo.gau", true);
+        gauge_host::session_recorder recording(dir + "/\xD0\xB7.txt", "gauge-host run Aquilo.gau THIS-FILE", true);
         recording.click({75, 157}, gauge_host::mouse_button::left);
         EXPECT_TRUE(t.exists(dir + "/\xD0\xB7.txt"));
     }

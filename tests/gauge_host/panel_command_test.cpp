@@ -3,6 +3,9 @@
 // window pixels on gauges drawn at other than their own size.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "host_test_support.h"
 #include "panel_test_support.h"
 
@@ -12,6 +15,11 @@ std::string in_quotes(const std::string& s) { return "\"" + s + "\""; }
 
 const std::string example_cfg = std::string(GAUGE_HOST_EXAMPLE_DIR) + "/panel.cfg";
 const std::string dist = GAUGE_DIST_DIR;
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 void expect_in(const std::string& text, const std::vector<std::string>& wanted) {
     for (const auto& w : wanted) EXPECT_NE(text.find(w), std::string::npos) << "wanted \"" << w << "\" in:\n" << text;
@@ -25,7 +33,7 @@ TEST(panel_command, every_panel_command_explains_itself_and_misuse_is_status_2) 
         std::string says;
     } rows[] = {
         {"--help", 0, false, "panel list|render|run PANEL.cfg"},
-        {"panel --help", 0, false, "gauge-host panel render PANEL.cfg [--window N | --vc N]"},
+        {"panel --help", 0, false, "gauge-host panel render PANEL.cfg [--window N | --vc N | --screen WxH]"},
         {"panel list --help", 0, false, "missing (with why)"},
         {"panel render --help", 0, false, "--scale S           output pixels per window pixel"},
         {"panel run --help", 0, false, "press and release BUTTON at window pixel X, Y"},
@@ -36,6 +44,12 @@ TEST(panel_command, every_panel_command_explains_itself_and_misuse_is_status_2) 
         {"panel list x.cfg --scale 2", 2, true, "unknown option --scale"},
         {"panel render x.cfg --window two -o x.png", 2, true, "--window two: expected a window number"},
         {"panel run x.cfg", 2, true, "expected PANEL.cfg SCRIPT"},
+        {"panel render x.cfg --screen 1280 -o x.png", 2, true, "--screen 1280: expected WxH, e.g. 1280x1024"},
+        {"panel render x.cfg --screen 8x8 -o x.png", 2, true, "--screen 8x8: expected WxH"},
+        {"panel list x.cfg --screen 800x600 --window 1", 2, true, "unknown option --window"},
+        {"panel render x.cfg --screen 800x600 --window 1 -o x.png", 2, true,
+         "--screen shows every window: leave out --window and --vc"},
+        {"render x.gau --screen 800x600 -o x.png", 2, true, "unknown option --screen"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args);
@@ -49,14 +63,14 @@ TEST(panel_command, list_shows_every_window_and_gauge_found_or_missing_with_why)
     const program_result r = run_program("panel list " + in_quotes(example_cfg) + " --gauges " + in_quotes(dist));
     EXPECT_EQ(r.status, 0u) << "missing gauges are normal: " << r.err;
     expect_in(r.out, {
-        "[Window00] line 8: title \"Main Panel\", 800 x 450, background panel.bmp, visible at start, ident MAIN_PANEL",
+        "[Window00] line 9: title \"Main Panel\", 800 x 450, background panel.bmp, visible at start, ident MAIN_PANEL",
         // The module named as the user named its folder, never as Z:\ or
         // another form of their path.
-        "line 17: gauge00 Aquilo!Aquilo, box 70, 150, 146 x 179: found " + dist + "/Aquilo.gau\n",
-        "line 18: gauge01 Cisterna_L!Cisterna_L, box 270, 160, 150 x 150: found ",
-        "line 21: gauge03 Orologio!Orologio, box 630, 175, 120 x 120: missing: no module Orologio.gau or "
+        "line 18: gauge00 Aquilo!Aquilo, box 70, 150, 146 x 179: found " + dist + "/Aquilo.gau\n",
+        "line 19: gauge01 Cisterna_L!Cisterna_L, box 270, 160, 150 x 150: found ",
+        "line 22: gauge03 Orologio!Orologio, box 630, 175, 120 x 120: missing: no module Orologio.gau or "
         "Orologio.dll beside the panel or in a --gauges folder",
-        "3 gauges found, 1 missing",
+        "4 gauges found, 1 missing",
     });
 }
 
@@ -193,6 +207,108 @@ TEST(panel_command, a_module_on_two_lines_is_updated_and_answered_once) {
     std::size_t events = 0;
     for (std::size_t at = r.out.find(" event "); at != std::string::npos; at = r.out.find(" event ", at + 1)) ++events;
     EXPECT_EQ(events, 2u) << r.out;
+}
+
+// The whole screen: every window [Window Titles] makes, where the layout
+// rules put it, open or closed at start, and how they stack.
+TEST(panel_command, list_on_a_screen_gives_each_window_its_rectangle_and_whether_it_is_open) {
+    const struct {
+        const char* name;
+        std::string panel;
+        std::string screen;
+        std::vector<std::string> says;
+        std::string warns;
+    } rows[] = {
+        {"the example panel and its pop-up", example_cfg, "1280x1024",
+         {"the screen, 1280 x 1024: 2 windows, stacked from the bottom: Window00, Window01\n",
+          "ident MAIN_PANEL\n  on the screen: 0, 0, 1280 x 1024, open at start, Shift+1 toggles it\n",
+          // 146/800 of the width and 179/450 of the height, half again as
+          // large, in the upper right corner.
+          "ident AUTOPILOT\n  on the screen: 930, 0, 350 x 611, closed at start, Shift+2 toggles it\n"},
+         ""},
+        {"a screen of several windows", panels_dir() + "/screen.cfg", "1280x1024",
+         {"the screen, 1280 x 1024: 4 windows, stacked from the bottom: Window00, Window03, Window01, Window02\n",
+          "[Window00] line 11: title \"Main\", 1024 x 768, no background bitmap, background_color 30,30,30, visible at "
+          "start\n  on the screen: 0, 0, 1280 x 1024, open at start, Shift+1 toggles it\n",
+          "  on the screen: 960, 0, 320 x 256, open at start, Shift+2 toggles it\n",
+          "  on the screen: 453, 312, 375 x 400, open at start, Shift+3 toggles it\n",
+          "  on the screen: 0, 512, 320 x 512, closed at start, Shift+4 toggles it\n",
+          "[Window09] line 34: no title, 100 x 100, no background bitmap, visible at start\n  not on the screen\n",
+          "[Vcockpit01] line 37: no title, 512 x 512, no background bitmap, visible at start\n  not on the screen: a "
+          "texture of the 3D cockpit\n"},
+         "screen.cfg:34: [Window09] is not named in [Window Titles]: the simulator makes no window of it"},
+        {"the same at 1024x768", panels_dir() + "/screen.cfg", "1024x768",
+         {"  on the screen: 768, 0, 256 x 192, open at start, Shift+2 toggles it\n",
+          "  on the screen: 362, 234, 300 x 300, open at start, Shift+3 toggles it\n",
+          "  on the screen: 0, 384, 256 x 384, closed at start, Shift+4 toggles it\n"},
+         ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const program_result r =
+            run_program("panel list " + in_quotes(row.panel) + " --screen " + row.screen + " --gauges " + in_quotes(dist));
+        EXPECT_EQ(r.status, 0u) << r.err;
+        expect_in(r.out, row.says);
+        if (!row.warns.empty()) expect_in(r.err, {row.warns});
+    }
+}
+
+// A pop-up over the main panel takes the clicks where it lies, closed it
+// lets them through; what a script opens, its render line draws.
+TEST(panel_command, a_script_opens_and_closes_windows_and_the_window_on_top_takes_the_click) {
+    temp_dir dir("screen");
+    for (const char* f : {"panel.cfg", "panel.bmp"}) dir.copy(std::string(GAUGE_HOST_EXAMPLE_DIR) + "/" + f, f);
+    for (const char* m : {"Aquilo.gau", "Cisterna_L.gau", "Cisterna_R.gau"}) dir.copy(dist_path(m), m);
+    // (1100, 550) lies on the main panel's clock and, once the pop-up is
+    // open, on the pop-up's APR button: pressed twice, the lamp is as it was.
+    dir.put("script.txt",
+            "click 1100 550\nwindow Autopilot open\nclick 1100 550\nclick 1100 550\nrender open.png\n"
+            "window 1 close\nclick 1100 550\nwindow \"main panel\" close\nclick 100 100\nwindow Window00 open\n"
+            "render closed.png\n");
+    const program_result r = run_program("panel run panel.cfg script.txt --screen 1280x1024", {}, dir.path);
+    EXPECT_EQ(r.status, 0u) << r.err;
+    expect_in(r.out, {
+        "1: click (1100, 550) left: Window00/gauge03=Orologio!Orologio is missing, nothing called\n",
+        "2: Window01 \"Autopilot\" opened\n",
+        "3: click (1100, 550) left: Window01/gauge00=Aquilo!Aquilo at gauge pixel (71, 161), mouse record 8, 1 call\n",
+        "3: event 65724 (0x100BC) value 0 from Aquilo.gau\n",
+        "5: rendered open.png (1280 x 1024)\n",
+        "6: Window01 \"Autopilot\" closed\n",
+        "7: click (1100, 550) left: Window00/gauge03=Orologio!Orologio is missing, nothing called\n",
+        "8: Window00 \"Main Panel\" closed\n",
+        "9: click (100, 100) left: no gauge\n",
+        "10: Window00 \"Main Panel\" opened\n",
+    });
+    // Rendered with the pop-up closed, the script's picture is the screen
+    // `panel render --screen` draws, pixel for pixel.
+    const program_result render = run_program("panel render panel.cfg --screen 1280x1024 -o screen.png", {}, dir.path);
+    EXPECT_EQ(render.status, 0u) << render.err;
+    expect_in(render.out, {"screen.png: the screen, 1280 x 1024, 2 windows (1 open), 5 gauges, 1 missing\n"});
+    // The same pixels make the same file: the PNG writer is reproducible.
+    const std::string closed = file_bytes(dir.path + "\\closed.png"), open = file_bytes(dir.path + "\\open.png");
+    EXPECT_FALSE(closed.empty());
+    EXPECT_TRUE(closed == file_bytes(dir.path + "\\screen.png"));
+    EXPECT_FALSE(open == closed) << "the pop-up is drawn where it is open";
+
+    // A window's panel covers what lies beneath it even where it has no
+    // gauge: the GPS's background over the main panel's dial.
+    const std::string screen_cfg = panels_dir() + "/screen.cfg";
+    dir.put("gps.txt", "click 600 600\nclick 300 300\nwindow GPS close\nclick 600 600\n");
+    const program_result gps = run_program("panel run " + in_quotes(screen_cfg) + " gps.txt --screen 1280x1024 --gauges " +
+                                           in_quotes(dist), {}, dir.path);
+    EXPECT_EQ(gps.status, 0u) << gps.err;
+    expect_in(gps.out, {"1: click (600, 600) left: no gauge\n",
+                        "2: click (300, 300) left: Window00/gauge00=Cisterna_L!Cisterna_L at gauge pixel (141, 132), ",
+                        "3: Window02 \"GPS\" closed\n",
+                        "4: click (600, 600) left: Window00/gauge00=Cisterna_L!Cisterna_L at gauge pixel (283, 265), "});
+
+    dir.put("bad.txt", "window Radio open\n");
+    const program_result unknown = run_program("panel run panel.cfg bad.txt --screen 1280x1024", {}, dir.path);
+    EXPECT_EQ(unknown.status, 1u);
+    expect_in(unknown.err, {"bad.txt:1: no window Radio on the screen (Window00 \"Main Panel\", Window01 \"Autopilot\")"});
+    const program_result not_screen = run_program("panel run panel.cfg bad.txt", {}, dir.path);
+    EXPECT_EQ(not_screen.status, 1u);
+    expect_in(not_screen.err, {"bad.txt:1: window opens and closes the windows of the whole screen: give --screen WxH"});
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(vocabulary, the_readme_tables_name_every_event_and_token_as_the_host_does) 
 
 TEST(session_record, writes_a_script_that_run_accepts_with_sets_only_where_tokens_moved_otherwise) {
     temp_file file("session.txt");
-    session_recorder r(file.path, "Aquilo.gau", true);
+    session_recorder r(file.path, "gauge-host run Aquilo.gau THIS-FILE", true);
     r.sync({{bug, 0}, {heading, 5}});
     r.frame();
     r.frame();
@@ -156,7 +156,7 @@ TEST(session_record, keeps_the_last_recording_until_replaced_and_saves_every_ste
         return all.str();
     };
     { std::ofstream(file.path, std::ios::binary) << "the last session\n"; }
-    session_recorder r(file.path, "Aquilo.gau", true);
+    session_recorder r(file.path, "gauge-host run Aquilo.gau THIS-FILE", true);
     r.sync({{heading, 5}});
     EXPECT_EQ(text(), "the last session\n");
     r.click({75, 157}, mouse_button::left);
@@ -169,7 +169,7 @@ TEST(session_record, keeps_the_last_recording_until_replaced_and_saves_every_ste
 
 TEST(session_record, writes_each_value_as_the_shortest_text_that_replays_it_exactly) {
     temp_file file("values.txt");
-    session_recorder r(file.path, "Aquilo.gau", true);
+    session_recorder r(file.path, "gauge-host run Aquilo.gau THIS-FILE", true);
     r.sync({{heading, 204.032}, {bug, 0.1 + 0.2}});
     r.finish({{heading, 204.032}, {bug, 0.1 + 0.2}});
     std::ifstream in(file.path);

@@ -120,7 +120,7 @@ press_key() {
   # still be listed: the newest viewable one, focused once it can be.
   local id tries
   for tries in $(seq 20); do
-    id=$(xdotool search --onlyvisible --name '^gauge-host show' 2>/dev/null | tail -1)
+    id=$(xdotool search --onlyvisible --name 'gauge-host show' 2>/dev/null | tail -1)
     [ -n "$id" ] && xdotool windowfocus --sync "$id" 2>/dev/null && break
     id=
     sleep 0.1
@@ -148,7 +148,7 @@ close_window() {
   # Gone from the screen too before the next window opens.
   local left
   for left in $(seq 30); do
-    xdotool search --onlyvisible --name '^gauge-host show' >/dev/null 2>&1 || break
+    xdotool search --onlyvisible --name 'gauge-host show' >/dev/null 2>&1 || break
     sleep 0.1
   done
   wait_for "$since" 'unload gauge 1' 1 >/dev/null || fail "the gauge was not unloaded"
@@ -347,7 +347,7 @@ AREAS
 
   # A smaller window: the gauges scale down with it.
   since=$(mark)
-  xdotool windowsize "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)" 500 250
+  xdotool windowsize "$(xdotool search --onlyvisible --name 'gauge-host show' | tail -1)" 500 250
   if placed=$(wait_for "$since" 'gauge 1 Aquilo screen .* scale 1?\.[0-9]+ size ' 5); then
     h=$(sed -E 's/.* size [0-9]+x([0-9]+).*/\1/' <<<"$placed")
     if [ "$h" -le 250 ]; then pass "resized, the gauge is drawn ${placed##* size }"

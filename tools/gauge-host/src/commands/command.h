@@ -15,6 +15,10 @@
 
 namespace gauge_host {
 
+// The screen a panel is shown on where --screen does not say: the size
+// the layout rules are most often checked at.
+inline constexpr PIXPOINT default_screen{1280, 1024};
+
 // Every option any command takes, as parsed.
 struct command_options {
     std::vector<std::string> positional;

@@ -19,8 +19,9 @@ std::string help() {
     std::string s =
         "Opens a window with the gauges, live: updated every panel frame and drawn\n"
         "again when something changed, scaled with the window. Several modules stand\n"
-        "side by side; a PANEL.cfg shows one of its windows, as `panel render` draws\n"
-        "it. Beside the gauges, every token they read, with a slider and an edit box\n"
+        "side by side; a PANEL.cfg shows its whole screen as the pilot sees it at\n"
+        "start (--screen, 1280x1024 by default), or with --window one of its windows,\n"
+        "as `panel render` draws them. Beside the gauges, every token they read, with a slider and an edit box\n"
         "(Enter sets it).\n"
         "\n"
         "The mouse: each area's cursor, the gauge's tooltip after a short rest, the\n"
@@ -39,20 +40,36 @@ std::string help() {
     return s;
 }
 
+// The command line that replays a recording of what is shown.
+std::string replay_command(const command_options& o) {
+    // Words as a shell and a script read them back: quoted where they
+    // hold a space.
+    auto word = [](const std::string& w) { return w.find(' ') == std::string::npos ? w : "\"" + w + "\""; };
+    if (!names_panel_cfg(o.positional[0])) return "gauge-host run " + word(o.positional[0]) + " THIS-FILE";
+    std::string line = "gauge-host panel run " + word(o.positional[0]) + " THIS-FILE";
+    if (o.screen) line += " --screen " + std::to_string(o.screen->x) + "x" + std::to_string(o.screen->y);
+    if (o.window) line += (o.vc ? " --vc " : " --window ") + std::to_string(*o.window);
+    for (const auto& d : o.gauge_dirs) line += " --gauges " + word(d);
+    return line;
+}
+
 int run(const command_options& o, std::ostream&, std::ostream& err) {
-    if (o.record && (o.positional.size() != 1 || names_panel_cfg(o.positional[0])))
-        throw usage_error("--record writes a `run` script, which drives one module: show one MODULE.gau");
+    if (o.record && o.positional.size() != 1)
+        throw usage_error("--record writes a script that drives one module or one panel: show one MODULE.gau or PANEL.cfg");
     std::vector<std::string> warnings;
     // Checked before anything is loaded or written.
     if (o.positional.empty()) throw usage_error("MODULE.gau or PANEL.cfg missing");
     std::unique_ptr<trace_log> trace = o.trace ? std::make_unique<trace_log>(*o.trace) : std::make_unique<trace_log>();
-    scene s = window_of(o, true, warnings);
+    // Without --window a panel is its whole screen, as the pilot sees it.
+    command_options shown = o;
+    if (names_panel_cfg(o.positional[0]) && !o.window && !o.screen) shown.screen = default_screen;
+    scene s = window_of(shown, true, warnings);
     print_warnings(warnings, err);
     for (const auto& [t, v] : o.sets) s.tokens[t] = v;
     light_scene(o, s);
     std::unique_ptr<session_recorder> recorder;
-    if (o.record) recorder = std::make_unique<session_recorder>(*o.record, o.positional.front(), o.aircraft);
-    const std::string title = "gauge-host show: " + s.name;
+    if (o.record) recorder = std::make_unique<session_recorder>(*o.record, replay_command(shown), o.aircraft);
+    const std::string title = s.title.empty() ? "gauge-host show: " + s.name : s.title + " - gauge-host show";
     live_panel panel(std::move(s), {.aircraft = o.aircraft, .model = o.model}, *trace, recorder.get());
     // Values given on the command line win over the flight model's start.
     for (const auto& [t, v] : o.sets) panel.set_token(t, v, "command line");
@@ -64,14 +81,14 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
 
 const command show_command = {
     "show",
-    "show MODULE.gau... | PANEL.cfg [--window N] [--gauges DIR ...]\n"
+    "show MODULE.gau... | PANEL.cfg [--window N | --screen WxH] [--gauges DIR ...]\n"
     "                       [--scale S] [--set TOKEN=VALUE ...] [--light day|night]\n"
     "                       [--night R,G,B] [--rate FRAMES]\n"
     "                       [--no-aircraft] [--model NAME=VALUE ...]\n"
     "                       [--record FILE] [--trace FILE]",
     "a live window: see, hover, click and hold the gauges",
     help,
-    {"--window", "--gauges", "--scale", "--set", "--light", "--night", "--rate", "--no-aircraft", "--model", "--record", "--trace"},
+    {"--window", "--screen", "--gauges", "--scale", "--set", "--light", "--night", "--rate", "--no-aircraft", "--model", "--record", "--trace"},
     run,
 };
 

@@ -199,6 +199,22 @@ PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT o) 
     return {along(dx, size.x, b.w), along(dy, size.y, b.h)};
 }
 
+PIXPOINT output_point(const scene& s, const placement& p, int gauge, PIXPOINT gp) {
+    const PIXBOX& b = p.boxes[std::size_t(gauge)];
+    const scene_gauge& g = s.gauges[std::size_t(gauge)];
+    if (!g.host || b.w <= 0 || b.h <= 0)
+        return {SINT32(b.x + std::lround(gp.x * p.units_x[std::size_t(gauge)])),
+                SINT32(b.y + std::lround(gp.y * p.units_y[std::size_t(gauge)]))};
+    // The first output pixel whose centre, (2d + 1) / 2 box pixels in,
+    // reaches the gauge pixel.
+    const PIXPOINT size = g.host->gauge_size();
+    const auto along = [](long long gauge_pixel, long long extent, long long box) {
+        const long long n = 2 * gauge_pixel * box - extent, q = 2 * extent;
+        return SINT32(n >= 0 ? (n + q - 1) / q : -((-n) / q));
+    };
+    return {SINT32(b.x + along(gp.x, size.x, b.w)), SINT32(b.y + along(gp.y, size.y, b.h))};
+}
+
 bool gauge_shown(const scene& s, int gauge) {
     const int w = s.gauges[std::size_t(gauge)].window;
     return w < 0 || std::size_t(w) >= s.windows.size() || s.windows[std::size_t(w)].shown;

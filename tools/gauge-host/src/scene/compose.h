@@ -48,6 +48,9 @@ scene_hit locate(const scene& s, const placement& p, PIXPOINT output_point);
 // The gauge pixel under an output pixel's centre for one gauge line,
 // wherever the point is (a held button's pointer may leave the box).
 PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT output_point);
+// The inverse: the output pixel of a gauge line whose centre lands on
+// the gauge pixel, or the nearest where the line is shrunk past it.
+PIXPOINT output_point(const scene& s, const placement& p, int gauge, PIXPOINT gauge_pixel);
 // At factor 1: window pixels, as scripts give them.
 scene_hit locate(const scene& s, PIXPOINT window_point);
 // The screen window under an output pixel, topmost first; -1 for none.

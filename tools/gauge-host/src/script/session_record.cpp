@@ -25,10 +25,10 @@ bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 
 }  // namespace
 
-session_recorder::session_recorder(std::string path, std::string module, bool aircraft)
-    : path_(std::move(path)), module_(std::move(module)), aircraft_(aircraft) {
+session_recorder::session_recorder(std::string path, std::string replay, bool aircraft)
+    : path_(std::move(path)), aircraft_(aircraft) {
     lines_.push_back("# A gauge-host show session; replay it with");
-    lines_.push_back("#   gauge-host run " + module_ + " THIS-FILE");
+    lines_.push_back("#   " + replay);
 }
 
 void session_recorder::replay_frame() {
@@ -74,6 +74,15 @@ void session_recorder::hold(PIXPOINT p, long calls, long frames, mouse_button b)
     // The replay runs a frame after the press and after each repeat.
     replay_frame();
     frames_ = std::max(0L, frames - calls);
+    save();
+}
+
+void session_recorder::window(const std::string& title, int number, bool open) {
+    flush_frames();
+    // A title is the clearer name, where a script reads it back as it is.
+    const bool readable = !title.empty() && title.find_first_of("\"\r\n") == std::string::npos &&
+                          title.find_first_not_of("0123456789") != std::string::npos;
+    lines_.push_back("window " + (readable ? "\"" + title + "\"" : std::to_string(number)) + (open ? " open" : " close"));
     save();
 }
 

@@ -15,7 +15,9 @@ namespace gauge_host {
 
 class session_recorder {
 public:
-    session_recorder(std::string path, std::string module, bool aircraft);
+    // replay: the command that replays the file, with THIS-FILE for it,
+    // e.g. "gauge-host run Aquilo.gau THIS-FILE".
+    session_recorder(std::string path, std::string replay, bool aircraft);
 
     // A panel frame ran (outside a hold).
     void frame();
@@ -28,6 +30,9 @@ public:
     // A press held: calls is the press and its repeats; frames the panel
     // frames that passed meanwhile.
     void hold(PIXPOINT point, long calls, long frames, mouse_button b);
+    // A window of the screen opened or closed: by its title, or by its
+    // number where the title would not read back.
+    void window(const std::string& title, int number, bool open);
     // Writes the file: the last tokens, a frame and `texts`. Throws
     // host_error naming the file when it cannot be written.
     void finish(const std::map<ID32, double>& live);
@@ -41,7 +46,7 @@ private:
     void flush_frames();
     void replay_frame();
 
-    std::string path_, module_;
+    std::string path_;
     bool aircraft_;
     std::vector<std::string> lines_;
     std::map<ID32, double> replay_tokens_;

@@ -240,10 +240,12 @@ void live_panel::release(PIXPOINT p, mouse_button b, unsigned long now_ms) {
     held(p, now_ms);
     hold_.down = false;
     if (recorder_) {
+        // A script names window pixels: the one that lands where the press did.
+        const PIXPOINT at = output_point(scene_, place_scene(scene_, 1), hold_.gauge, hold_.point);
         if (hold_.repeating)
-            recorder_->hold(hold_.point, 1 + hold_.repeats, hold_.frames, b);
+            recorder_->hold(at, 1 + hold_.repeats, hold_.frames, b);
         else {
-            recorder_->click(hold_.point, b);
+            recorder_->click(at, b);
             for (long k = 0; k < hold_.frames; ++k) recorder_->frame();
         }
     }
@@ -255,6 +257,17 @@ void live_panel::release(PIXPOINT p, mouse_button b, unsigned long now_ms) {
                 std::to_string(hold_.repeats) +
                 (r.area < 0 ? "" : " record " + std::to_string(r.area + 1) + " calls " + std::to_string(r.calls)));
     tell_events("release");
+}
+
+void live_panel::set_window_open(int window, bool open) {
+    scene_window& w = scene_.windows.at(std::size_t(window));
+    if (w.shown == open) return;
+    w.shown = open;
+    trace_.line("window " + w.name + (open ? " open" : " closed"));
+    if (recorder_) {
+        recorder_->sync(recorded_tokens());
+        recorder_->window(w.title, w.number, open);
+    }
 }
 
 void live_panel::wheel(PIXPOINT p, int clicks) {

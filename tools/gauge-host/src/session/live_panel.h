@@ -45,6 +45,9 @@ public:
     void set_token(ID32 t, double value, const char* how);
     // The light the panel is seen in: drawn whole again in the other.
     void set_night(bool night);
+    // Opens or closes a window of the screen (an index in shown().windows),
+    // as Shift+N does in the simulator; the caller draws the picture anew.
+    void set_window_open(int window, bool open);
     // Every token the shown gauges read, in rising order.
     std::vector<ID32> tokens_read() const;
 
@@ -59,6 +62,9 @@ public:
     // these output pixels.
     void set_factor(double factor);
     const placement& placed() const { return compositor_->placed(); }
+    // The whole picture at another factor, through a compositor of its
+    // own: what `render` draws at that scale.
+    canvas picture_at(double factor) { return compositor(scene_, factor).draw(runner_.pictures()); }
     // Draws the window within clip into out (the placement's size).
     void draw(canvas& out, PIXBOX clip) { compositor_->draw(out, clip, runner_.pictures()); }
     // Changes whenever the gauge's picture has something new to draw.

@@ -100,7 +100,7 @@ void show_window::draw_overlay() {
     const auto& gauges = panel_.shown().gauges;
     for (std::size_t gauge = 0; gauge < gauges.size(); ++gauge) {
         const scene_gauge& g = gauges[gauge];
-        if (!g.host) continue;
+        if (!g.host || !gauge_shown(panel_.shown(), int(gauge))) continue;
         const PIXBOX p = panel_.placed().boxes[gauge];
         const PIXPOINT size = g.host->gauge_size();
         const auto list = g.host->mouse_list();
@@ -166,7 +166,12 @@ void show_window::screenshot() {
         }
     }
     try {
-        write_png(composed_, name);
+        // A screen has a size of its own: it is saved at that size, as
+        // `panel render --screen` draws it, however large the window is.
+        if (!panel_.shown().windows.empty())
+            write_png(panel_.picture_at(1), name);
+        else
+            write_png(composed_, name);
         panel_.trace().line("screenshot " + name);
     } catch (const host_error& e) {
         panel_.trace().line(std::string("screenshot failed: ") + e.what());

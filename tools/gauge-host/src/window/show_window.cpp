@@ -89,7 +89,7 @@ void show_window::open() {
     window_ = CreateWindowExA(0, window_class, options_.title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               100, 100, nullptr, nullptr, instance, this);
     if (!window_) throw host_error("cannot open a window: " + why_no_window());
-    tokens_ = std::make_unique<token_panel>(window_, panel_);
+    tokens_ = std::make_unique<token_panel>(window_, panel_, [this](int window) { toggle_window(window); });
     // The scale asked for, or less where the screen is smaller: then the
     // window is sized to the gauges as they fit, not to the screen.
     const scene& s = panel_.shown();
@@ -174,7 +174,7 @@ void show_window::run_frame(double seconds) {
     const auto& gauges = panel_.shown().gauges;
     shown_versions_.resize(gauges.size());
     for (std::size_t i = 0; i < gauges.size(); ++i) {
-        if (shown_versions_[i] == panel_.picture_version(int(i))) continue;
+        if (shown_versions_[i] == panel_.picture_version(int(i)) || !gauge_shown(panel_.shown(), int(i))) continue;
         for (const PIXBOX& a : panel_.changed_areas(int(i)))
             changed.push_back(RECT{a.x, a.y, a.x + a.w, a.y + a.h});
     }
@@ -200,14 +200,29 @@ void show_window::fail(std::exception_ptr e) {
 bool show_window::key_message(const MSG& m) {
     // The gauge keys act wherever the focus is inside the window; an edit
     // box keeps digits, minus, point and Enter, none of them a gauge key.
-    if (m.message != WM_KEYDOWN || !show_key_for(unsigned(m.wParam))) return false;
+    if (m.message != WM_KEYDOWN || !show_key_for(unsigned(m.wParam), shift_held())) return false;
     if (m.hwnd != window_ && !IsChild(window_, m.hwnd)) return false;
     key(unsigned(m.wParam));
     return true;
 }
 
+bool show_window::shift_held() { return GetKeyState(VK_SHIFT) < 0; }
+
+void show_window::toggle_window(int toggle) {
+    const auto& windows = panel_.shown().windows;
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        if (windows[i].toggle != toggle) continue;
+        panel_.set_window_open(int(i), !windows[i].shown);
+        tokens_->refresh();
+        // A window opened or closed changes what lies under the pointer.
+        compose();
+        pointer_moved(pointer_);
+        return;
+    }
+}
+
 void show_window::key(unsigned vk) {
-    const show_key* k = show_key_for(vk);
+    const show_key* k = show_key_for(vk, shift_held());
     if (!k) return;
     switch (k->action) {
     case show_action::overlay:
@@ -231,6 +246,7 @@ void show_window::key(unsigned vk) {
         tokens_->refresh();
         compose();
         break;
+    case show_action::toggle_window: toggle_window(int(vk - k->virtual_key)); break;
     case show_action::close: close(); break;
     }
 }

@@ -68,6 +68,9 @@ private:
     void release(POINT p, mouse_button b);
     void schedule_repeat();
     void key(unsigned vk);
+    static bool shift_held();
+    // Opens or closes the screen window at that place in [Window Titles].
+    void toggle_window(int toggle);
     void close();
     void screenshot();
     unsigned long now() const { return GetTickCount(); }

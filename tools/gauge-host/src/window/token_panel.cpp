@@ -8,6 +8,7 @@
 
 #include "scene/panel_cfg.h"
 #include "scene/vocabulary.h"
+#include "support/file_access.h"
 #include "support/numbers.h"
 
 namespace gauge_host {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int row_height = 50;
 constexpr int light_height = 24;
+constexpr int window_height = 22;
 constexpr int slider_steps = 1000;
 constexpr UINT set_from_edit_message = WM_APP + 1;
 
@@ -60,10 +62,24 @@ token_description describe_token(ID32 token, const scene& s) {
     return d;
 }
 
-token_panel::token_panel(HWND parent, live_panel& panel) : parent_(parent), panel_(panel) {
+token_panel::token_panel(HWND parent, live_panel& panel, std::function<void(int)> toggle_window)
+    : parent_(parent), panel_(panel), toggle_window_(std::move(toggle_window)) {
     font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     HINSTANCE instance = GetModuleHandleA(nullptr);
     int id = 1000;
+    // The screen's windows in [Window Titles] order, as Shift+N counts them.
+    const auto& screen = panel.shown().windows;
+    for (int toggle = 0; toggle < 64; ++toggle)
+        for (std::size_t i = 0; i < screen.size(); ++i) {
+            if (screen[i].toggle != toggle) continue;
+            const std::string label = (toggle < 9 ? "Shift+" + std::to_string(toggle + 1) + "  " : std::string("       ")) +
+                                      (screen[i].title.empty() ? screen[i].name : screen[i].title);
+            HWND box = CreateWindowExW(0, L"BUTTON", widen(label).c_str(), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0,
+                                       0, 10, 10, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance,
+                                       nullptr);
+            SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            windows_.push_back({int(i), box});
+        }
     for (ID32 t : panel.tokens_read()) {
         row r;
         r.what = describe_token(t, panel.shown());
@@ -89,9 +105,14 @@ token_panel::token_panel(HWND parent, live_panel& panel) : parent_(parent), pane
     refresh();
 }
 
-int token_panel::height() const { return 8 + int(rows_.size()) * row_height + light_height; }
+int token_panel::height() const {
+    return 8 + int(windows_.size()) * window_height + int(rows_.size()) * row_height + light_height;
+}
 
 void token_panel::place(int x, int y) {
+    for (std::size_t i = 0; i < windows_.size(); ++i)
+        MoveWindow(windows_[i].box, x + 8, y + 4 + int(i) * window_height, width - 16, window_height - 2, TRUE);
+    y += int(windows_.size()) * window_height;
     MoveWindow(light_, x + 8, y + 4 + int(rows_.size()) * row_height, width - 16, 18, TRUE);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const int top = y + 4 + int(i) * row_height;
@@ -108,6 +129,10 @@ void token_panel::refresh() {
     char shown[96] = {};
     GetWindowTextA(light_, shown, sizeof shown);
     if (light != shown) SetWindowTextA(light_, light.c_str());
+    for (const window_box& w : windows_) {
+        const WPARAM state = panel_.shown().windows[std::size_t(w.window)].shown ? BST_CHECKED : BST_UNCHECKED;
+        if (SendMessageA(w.box, BM_GETCHECK, 0, 0) != LRESULT(state)) SendMessageA(w.box, BM_SETCHECK, state, 0);
+    }
     for (auto& r : rows_) {
         const double v = panel_.token(r.what.token);
         if (r.ever_shown && (v == r.shown || (std::isnan(v) && std::isnan(r.shown)))) continue;
@@ -134,6 +159,15 @@ bool token_panel::on_scroll(HWND control) {
 
 bool token_panel::on_command(WPARAM wparam, LPARAM lparam) {
     const HWND control = reinterpret_cast<HWND>(lparam);
+    for (const window_box& w : windows_) {
+        if (w.box != control) continue;
+        if (HIWORD(wparam) == BN_CLICKED) {
+            toggle_window_(panel_.shown().windows[std::size_t(w.window)].toggle);
+            // The keys work again at once, wherever the click left the focus.
+            SetFocus(parent_);
+        }
+        return true;
+    }
     for (auto& r : rows_) {
         if (r.edit != control) continue;
         if (HIWORD(wparam) == EN_SETFOCUS) PostMessageA(r.edit, EM_SETSEL, 0, -1);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ class token_panel {
 public:
     static constexpr int width = 300;
 
-    token_panel(HWND parent, live_panel& panel);
+    // toggle_window: a window's check box was clicked (its place in
+    // [Window Titles]).
+    token_panel(HWND parent, live_panel& panel, std::function<void(int)> toggle_window);
     int height() const;
     void place(int x, int y);
     // The light and the live values into the rows, where they changed.
@@ -53,6 +56,13 @@ private:
     std::vector<row> rows_;
     HFONT font_ = nullptr;
     HWND light_ = nullptr;  // which light the panel is seen in
+    // On a screen: a check box per window, open or closed.
+    struct window_box {
+        int window = 0;  // in the scene's windows
+        HWND box = nullptr;
+    };
+    std::vector<window_box> windows_;
+    std::function<void(int)> toggle_window_;
 };
 
 }  // namespace gauge_host
