@@ -3,12 +3,15 @@
 # X server of its own, the aircraft flying (autopilot and heading mode on,
 # the bug behind, the tanks draining), measured from /proc over a span of
 # seconds; once with the stand-in sound library beside the modules and
-# once without it. Prints figures; a benchmark, not a test.
+# once without it. Then the same gauges on the example panel's whole
+# screen, its pop-up open, in the same run. Prints figures; a benchmark,
+# not a test.
 #
 # Usage: window_cpu.sh GAUGE_HOST_EXE DIST_DIR SOUND_DIR SHARED_WINEPREFIX WORK_DIR [SECONDS]
 set -euo pipefail
 
 exe=$1 dist=$2 sound_dir=$3 shared_prefix=$4 work=$5 seconds=${6:-10}
+root_examples=$(cd "$(dirname "$0")/../../examples/panel" && pwd)
 for tool in Xvfb xdotool wine wineserver; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
@@ -47,8 +50,7 @@ measure() {
   local folder=$1 label=$2
   shift 2
   cd "$folder"
-  wine "$exe" show "$dist/Aquilo.gau" "$dist/Cisterna_L.gau" "$dist/Cisterna_R.gau" --scale 2 "$@" \
-    --trace trace.txt >window.out 2>&1 &
+  wine "$exe" show "$@" --trace trace.txt >window.out 2>&1 &
   window_pid=$!
   sleep 4
   local before draws_before after draws_after hz
@@ -60,14 +62,24 @@ measure() {
   draws_after=$(grep -c 'draw frame' trace.txt || true)
   awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" -v d=$((draws_after - draws_before)) -v l="$label" \
     'BEGIN { printf "%-44s %5.1f %% of one core, %4.1f draws a second\n", l, 100 * t / hz / s, d / s }'
-  xdotool windowfocus --sync "$(xdotool search --name '^gauge-host show' | head -1)" key Escape
+  xdotool windowfocus --sync "$(xdotool search --name 'gauge-host show' | head -1)" key Escape
   wait "$window_pid" || true
   window_pid=
 }
 
 flying=(--set 103=1 --set 106=1 --set 107=180)
-measure "$work/with_sound" "with sound library, still (--no-aircraft)" --no-aircraft
-measure "$work/with_sound" "with sound library, flying" "${flying[@]}"
-measure "$work/with_sound" "with sound library, flying by night" "${flying[@]}" --light night
-measure "$work/without_sound" "without sound library, still (--no-aircraft)" --no-aircraft
-measure "$work/without_sound" "without sound library, flying" "${flying[@]}"
+gauges=("$dist/Aquilo.gau" "$dist/Cisterna_L.gau" "$dist/Cisterna_R.gau" --scale 2)
+measure "$work/with_sound" "with sound library, still (--no-aircraft)" "${gauges[@]}" --no-aircraft
+measure "$work/with_sound" "with sound library, flying" "${gauges[@]}" "${flying[@]}"
+measure "$work/with_sound" "with sound library, flying by night" "${gauges[@]}" "${flying[@]}" --light night
+measure "$work/without_sound" "without sound library, still (--no-aircraft)" "${gauges[@]}" --no-aircraft
+measure "$work/without_sound" "without sound library, flying" "${gauges[@]}" "${flying[@]}"
+
+# The example panel's screen with its pop-up open from the start: the
+# same modules, the autopilot on two windows.
+panel=$work/panel
+mkdir -p "$panel"
+cp "$root_examples/panel.bmp" "$dist/Aquilo.gau" "$dist/Cisterna_L.gau" "$dist/Cisterna_R.gau" "$panel/"
+sed 's/^visible=0/visible=1/' "$root_examples/panel.cfg" >"$panel/panel.cfg"
+measure "$panel" "example screen 1280x1024, pop-up open, still" "$panel/panel.cfg" --no-aircraft
+measure "$panel" "example screen 1280x1024, pop-up open, flying" "$panel/panel.cfg" "${flying[@]}"

@@ -431,7 +431,7 @@ fi
 
 mkdir -p twice
 printf '[Window00]\ngauge00=Aquilo!Aquilo, 0, 0\ngauge01=Aquilo!Aquilo, 200, 0\n' >twice/panel.cfg
-if start_window trace_twice.txt twice/panel.cfg --gauges "$dist" --no-aircraft; then
+if start_window trace_twice.txt twice/panel.cfg --window 0 --gauges "$dist" --no-aircraft; then
   second=$(wait_for 0 '^[0-9]+ gauge 2 .* screen ' 5)
   second_x=$(sed -E 's/.* screen ([0-9-]+),.*/\1/' <<<"$second")
   for target in "1 $(at_gauge 75 157)" "2 $((second_x + 75 * gauge_scale)) $((gauge_y + 157 * gauge_scale))"; do
@@ -450,7 +450,7 @@ fi
 example=$root_dir/examples/panel/panel.cfg
 sets=(--set 107=90 --set 109=12300 --set 103=1 --set 304=155 --set 303=40)
 for scale in 1 2; do
-  if start_window "trace_example_$scale.txt" "$example" --gauges "$dist" --scale "$scale" --no-aircraft "${sets[@]}"; then
+  if start_window "trace_example_$scale.txt" "$example" --window 0 --gauges "$dist" --scale "$scale" --no-aircraft "${sets[@]}"; then
     [ "$gauge_scale" = "$scale" ] || fail "the example panel shown at scale $gauge_scale, asked for $scale"
     since=$(mark)
     press_key s
@@ -491,6 +491,72 @@ for scale in 1 2; do
     close_window
   fi
 done
+
+# ---- the whole screen: windows opened and closed as in the simulator -------------------
+
+# The example panel on a 640 x 512 screen: its pop-up (Window01) stands
+# at 465, 0, 175 x 305, over the right fuel dial's left edge (352..471,
+# 182..352): screen point 468, 250 is the pop-up's while it is open and
+# the dial's once it is closed again.
+screen_sets=(--set 107=90 --set 109=12300)
+if start_window trace_screen.txt "$example" --gauges "$dist" --screen 640x512 --no-aircraft "${screen_sets[@]}"; then
+  name=$(xdotool getwindowname "$(xdotool search --onlyvisible --name 'gauge-host show' | tail -1)")
+  [ "$name" = "panel - gauge-host show" ] && pass "the screen's window is named after the panel's folder" ||
+    fail "the screen's window is named '$name'"
+  popup=$(grep -m1 -E '^[0-9]+ gauge 5 Aquilo screen ' "$trace")
+  popup_x=$(sed -E 's/.* screen ([0-9-]+),([0-9-]+) .*/\1/' <<<"$popup")
+  popup_y=$(sed -E 's/.* screen ([0-9-]+),([0-9-]+) .*/\2/' <<<"$popup")
+  click_screen() {  # X Y on the 640 x 512 screen: the press it traced
+    local since
+    since=$(mark)
+    xdotool mousemove --sync $((popup_x - 465 + $1)) $((popup_y + $2)) click 1
+    wait_for "$since" ' press left ' 5
+  }
+  press=$(click_screen 468 250)
+  [[ $press == *"press left gauge 3 "* ]] && pass "closed at start, the pop-up leaves the click to the main panel" ||
+    fail "with the pop-up closed the click went elsewhere: $press"
+  since=$(mark)
+  press_key shift+2
+  if wait_for "$since" 'window Window01 open' 5 >/dev/null; then
+    wait_drawn "$since"
+    press=$(click_screen 468 250)
+    [[ $press == *"press left gauge 5 "* ]] && pass "Shift+2 opens the pop-up, which takes the click where it lies" ||
+      fail "with the pop-up open the click went elsewhere: $press"
+    since=$(mark)
+    press_key s
+    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+      printf 'set 107 90\nset 109 12300\nwindow Autopilot open\nrender screen_open.png\n' >open.txt
+      wine "$exe" panel run "$example" open.txt --gauges "$dist" --screen 640x512 >/dev/null 2>render.err ||
+        fail "panel run with the pop-up open: $(cat render.err)"
+      n=$(compare -metric AE "${saved##* }" screen_open.png null: 2>&1 | sed -E 's/[^0-9].*//')
+      [ "$n" = 0 ] && pass "the S key saves the screen with its pop-up as panel run's render draws it" ||
+        fail "the S key's screen differs from panel run's render in $n pixels ($work/${saved##* })"
+    else
+      fail "the S key saved no screenshot of the screen"
+    fi
+    since=$(mark)
+    press_key shift+2
+    wait_for "$since" 'window Window01 closed' 5 >/dev/null || fail "the second Shift+2 did not close the pop-up"
+    wait_drawn "$since"
+    press=$(click_screen 468 250)
+    [[ $press == *"press left gauge 3 "* ]] && pass "closed again, the pop-up leaves the click to the main panel" ||
+      fail "after the second Shift+2 the click went elsewhere: $press"
+    since=$(mark)
+    press_key s
+    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+      wine "$exe" panel render "$example" --gauges "$dist" --screen 640x512 "${screen_sets[@]}" -o screen_closed.png \
+        >/dev/null 2>render.err || fail "panel render --screen: $(cat render.err)"
+      n=$(compare -metric AE "${saved##* }" screen_closed.png null: 2>&1 | sed -E 's/[^0-9].*//')
+      [ "$n" = 0 ] && pass "the S key saves what panel render --screen writes" ||
+        fail "the S key's screen differs from panel render --screen in $n pixels ($work/${saved##* })"
+    else
+      fail "the S key saved no screenshot of the screen"
+    fi
+  else
+    fail "Shift+2 did not open the pop-up: $(lines_since "$since")"
+  fi
+  close_window
+fi
 
 # ---- a module that breaks a rule on a click --------------------------------------------
 
