@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "host_test_support.h"
+#include "scene/compose.h"
 #include "scene/flight_model.h"
+#include "scene/panel_scene.h"
 #include "scene/vocabulary.h"
 #include "script/script.h"
 #include "script/session_record.h"
@@ -180,6 +183,31 @@ TEST(session_record, writes_each_value_as_the_shortest_text_that_replays_it_exac
     EXPECT_NE(text.find("set 107 0.30000000000000004\n"), std::string::npos) << text;
 }
 
+// Windows of a screen opened and closed are written by title where the
+// title reads back, else by number, and a script takes both.
+TEST(session_record, writes_windows_opened_and_closed_by_a_name_the_script_reads_back) {
+    temp_file file("windows.txt");
+    session_recorder r(file.path, "gauge-host panel run panel.cfg THIS-FILE --screen 1280x1024", true);
+    r.frame();
+    r.window("Radio stack", 1, true);
+    r.window("Say \"ah\"", 2, true);
+    r.window("2024", 3, false);
+    r.finish({});
+    std::ifstream in(file.path);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    EXPECT_NE(text.find("#   gauge-host panel run panel.cfg THIS-FILE --screen 1280x1024\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("frame 1\nwindow \"Radio stack\" open\nwindow 2 open\nwindow 3 close\n"), std::string::npos)
+        << text;
+    std::vector<script_command> commands;
+    ASSERT_NO_THROW(commands = parse_script(text, "windows.txt"));
+    std::vector<std::string> windows;
+    for (const auto& c : commands)
+        if (c.kind == script_command::window) windows.push_back(c.window_name + (c.open ? "+" : "-"));
+    EXPECT_EQ(windows, (std::vector<std::string>{"Radio stack+", "2+", "3-"}));
+}
+
 // ---- the live panel on the real modules ------------------------------------------------
 
 class live_panel_test : public ::testing::Test {
@@ -190,6 +218,46 @@ protected:
     }
     trace_log trace;
 };
+
+// On a screen drawn at half its size, a click on the pop-up is recorded at
+// the screen pixel that lands on the same gauge pixel when replayed, and
+// the pop-up's opening is recorded before it.
+TEST_F(live_panel_test, a_screen_session_records_windows_and_clicks_at_screen_pixels) {
+    std::vector<std::string> warnings;
+    scene s = load_screen_scene(std::string(GAUGE_HOST_EXAMPLE_DIR) + "/panel.cfg", 1280, 1024,
+                                {{GAUGE_DIST_DIR}, true}, warnings);
+    const scene replayed = s;
+    temp_file file("screen_session.txt");
+    session_recorder recorder(file.path, "gauge-host panel run panel.cfg THIS-FILE --screen 1280x1024", false);
+    live_panel panel(std::move(s), live_options{.aircraft = false}, trace, &recorder);
+    panel.set_factor(0.5);
+    panel.frame(0);
+    ASSERT_EQ(panel.shown().windows.size(), 2u);
+    panel.set_window_open(1, true);
+    // The pop-up's APR button, at half size.
+    const PIXPOINT at{550, 275};
+    const live_panel::pointer p = panel.at(at);
+    ASSERT_EQ(p.gauge, 4) << "the pop-up's autopilot is the fifth line";
+    panel.press(at, mouse_button::left, 0);
+    panel.release(at, mouse_button::left, 10);
+    panel.close();
+    std::ifstream in(file.path);
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    const std::size_t window = text.find("window \"Autopilot\" open\n"), click = text.find("click ");
+    ASSERT_NE(window, std::string::npos) << text;
+    ASSERT_NE(click, std::string::npos) << text;
+    EXPECT_LT(window, click) << text;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + click, "click %d %d", &x, &y), 2) << text;
+    scene open = replayed;
+    open.windows[1].shown = true;
+    const scene_hit hit = locate(open, PIXPOINT{x, y});
+    EXPECT_EQ(hit.gauge, 4);
+    EXPECT_EQ(hit.gauge_point.x, p.gauge_point.x);
+    EXPECT_EQ(hit.gauge_point.y, p.gauge_point.y);
+}
 
 TEST_F(live_panel_test, an_event_reaches_the_host_whose_module_raised_it) {
     // Aquilo loaded first, the fuel dial last: the dial must not receive
@@ -308,7 +376,9 @@ TEST(show_command_line, explains_itself_and_refuses_what_it_cannot_show_before_o
         {"a bad --set", "show " + aquilo + " --set 107", 2, true, "--set 107: expected TOKEN=VALUE"},
         {"an unknown model setting", "show " + aquilo + " --model wind=3", 2, true, "NAME one of fuel-flow, turn-rate"},
         {"--record of two modules", "show " + aquilo + " " + aquilo + " --record s.txt", 2, true,
-         "--record writes a `run` script, which drives one module"},
+         "--record writes a script that drives one module or one panel"},
+        {"help lists the window keys", "show --help", 0, false, "Shift+1 to Shift+9\n       on the whole screen"},
+        {"--screen on modules", "show " + aquilo + " --screen 800x600", 2, true, "--screen is for a PANEL.cfg"},
         {"a module that is not there", "show no_such.gau", 1, true, "no_such.gau: no such file"},
     };
     for (const auto& c : cases) {
