@@ -61,7 +61,7 @@ const option_def option_table[] = {
          o.window = whole(opt, v, 0, 999999, "a window number from 0");
          o.vc = true;
      }},
-    {"--screen", "WxH", "the whole panel as the simulator shows it on a screen of W x H\npixels (16 to 8192 each, e.g. 1280x1024): every window at its\nplace, open or closed as at start",
+    {"--screen", "WxH", "the whole panel as the simulator shows it on a screen of\nW x H pixels (16 to 8192 each, e.g. 1280x1024): every\nwindow at its place, open or closed as at start",
      [](command_options& o, const std::string& opt, const std::string& v) {
          if (o.window) throw usage_error("--screen shows every window: leave out --window and --vc");
          // "x", "X" or the multiplication sign, as people write sizes.
