@@ -512,46 +512,41 @@ if start_window trace_screen.txt "$example" --gauges "$dist" --screen 640x512 --
     xdotool mousemove --sync $((popup_x - 465 + $1)) $((popup_y + $2)) click 1
     wait_for "$since" ' press left ' 5
   }
-  press=$(click_screen 468 250)
-  [[ $press == *"press left gauge 3 "* ]] && pass "closed at start, the pop-up leaves the click to the main panel" ||
-    fail "with the pop-up closed the click went elsewhere: $press"
+  # expect_click_goes_to GAUGE WHAT: a click at 468, 250 traces a press on
+  # that gauge line.
+  expect_click_goes_to() {
+    local press
+    press=$(click_screen 468 250)
+    [[ $press == *"press left gauge $1 "* ]] && pass "$2" || fail "$2: the click went elsewhere: $press"
+  }
+  # expect_s_key_saves REFERENCE WHAT: the S key's picture is REFERENCE,
+  # made by the commands after it, pixel for pixel.
+  expect_s_key_saves() {
+    local ref=$1 what=$2 since saved n
+    since=$(mark)
+    press_key s
+    saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5) || { fail "$what: no screenshot saved"; return; }
+    shift 2
+    "$@" >/dev/null 2>render.err || fail "$what: $*: $(cat render.err)"
+    n=$(compare -metric AE "${saved##* }" "$ref" null: 2>&1 | sed -E 's/[^0-9].*//')
+    [ "$n" = 0 ] && pass "$what" || fail "$what: $n pixels differ ($work/${saved##* }, $ref)"
+  }
+  expect_click_goes_to 3 "closed at start, the pop-up leaves the click to the main panel"
   since=$(mark)
   press_key shift+2
   if wait_for "$since" 'window Window01 open' 5 >/dev/null; then
     wait_drawn "$since"
-    press=$(click_screen 468 250)
-    [[ $press == *"press left gauge 5 "* ]] && pass "Shift+2 opens the pop-up, which takes the click where it lies" ||
-      fail "with the pop-up open the click went elsewhere: $press"
-    since=$(mark)
-    press_key s
-    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
-      printf 'set 107 90\nset 109 12300\nwindow Autopilot open\nrender screen_open.png\n' >open.txt
-      wine "$exe" panel run "$example" open.txt --gauges "$dist" --screen 640x512 >/dev/null 2>render.err ||
-        fail "panel run with the pop-up open: $(cat render.err)"
-      n=$(compare -metric AE "${saved##* }" screen_open.png null: 2>&1 | sed -E 's/[^0-9].*//')
-      [ "$n" = 0 ] && pass "the S key saves the screen with its pop-up as panel run's render draws it" ||
-        fail "the S key's screen differs from panel run's render in $n pixels ($work/${saved##* })"
-    else
-      fail "the S key saved no screenshot of the screen"
-    fi
+    expect_click_goes_to 5 "Shift+2 opens the pop-up, which takes the click where it lies"
+    printf 'set 107 90\nset 109 12300\nwindow Autopilot open\nrender screen_open.png\n' >open.txt
+    expect_s_key_saves screen_open.png "the S key saves the screen with its pop-up as panel run's render draws it" \
+      wine "$exe" panel run "$example" open.txt --gauges "$dist" --screen 640x512
     since=$(mark)
     press_key shift+2
     wait_for "$since" 'window Window01 closed' 5 >/dev/null || fail "the second Shift+2 did not close the pop-up"
     wait_drawn "$since"
-    press=$(click_screen 468 250)
-    [[ $press == *"press left gauge 3 "* ]] && pass "closed again, the pop-up leaves the click to the main panel" ||
-      fail "after the second Shift+2 the click went elsewhere: $press"
-    since=$(mark)
-    press_key s
-    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
-      wine "$exe" panel render "$example" --gauges "$dist" --screen 640x512 "${screen_sets[@]}" -o screen_closed.png \
-        >/dev/null 2>render.err || fail "panel render --screen: $(cat render.err)"
-      n=$(compare -metric AE "${saved##* }" screen_closed.png null: 2>&1 | sed -E 's/[^0-9].*//')
-      [ "$n" = 0 ] && pass "the S key saves what panel render --screen writes" ||
-        fail "the S key's screen differs from panel render --screen in $n pixels ($work/${saved##* })"
-    else
-      fail "the S key saved no screenshot of the screen"
-    fi
+    expect_click_goes_to 3 "closed again, the pop-up leaves the click to the main panel"
+    expect_s_key_saves screen_closed.png "the S key saves what panel render --screen writes" \
+      wine "$exe" panel render "$example" --gauges "$dist" --screen 640x512 "${screen_sets[@]}" -o screen_closed.png
   else
     fail "Shift+2 did not open the pop-up: $(lines_since "$since")"
   fi
