@@ -205,10 +205,14 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
 
 scene load_panel_scene(const std::string& panel_cfg_path, int window, bool vc, const panel_load_options& options,
                        std::vector<std::string>& warnings) {
-    const panel_cfg cfg = read_panel_cfg(panel_cfg_path, warnings);
+    return load_panel_scene(read_panel_cfg(panel_cfg_path, warnings), window, vc, options, warnings);
+}
+
+scene load_panel_scene(const panel_cfg& cfg, int window, bool vc, const panel_load_options& options,
+                       std::vector<std::string>& warnings) {
     const cfg_window* w = cfg.find(window, vc);
-    if (!w) throw host_error(panel_cfg_path + ": has no [" + window_name(window, vc) + "] section");
-    panel_modules modules(panel_cfg_path, options);
+    if (!w) throw host_error(cfg.path + ": has no [" + window_name(window, vc) + "] section");
+    panel_modules modules(cfg.path, options);
     return make_window_scene(cfg, *w, modules, warnings);
 }
 

@@ -68,6 +68,9 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
 // (file:line: ...) go to `warnings`.
 scene load_panel_scene(const std::string& panel_cfg, int window, bool vc, const panel_load_options&,
                        std::vector<std::string>& warnings);
+// The same from a panel already read.
+scene load_panel_scene(const panel_cfg& cfg, int window, bool vc, const panel_load_options&,
+                       std::vector<std::string>& warnings);
 
 // The size of a placeholder whose line gives no width.
 inline constexpr int placeholder_size = 80;
