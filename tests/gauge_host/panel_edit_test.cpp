@@ -12,6 +12,8 @@
 #include "edit/panel_document.h"
 #include "host_test_support.h"
 #include "panel_test_support.h"
+#include "script/script.h"
+#include "script/session_record.h"
 #include "support/errors.h"
 
 using gauge_host::gauge_ref;
@@ -468,6 +470,181 @@ TEST(panel_edit, the_view_is_told_every_change_undo_and_redo) {
                               "gauge 0/1 270,160,150",
                               "gauge 0/1 1,2,3,4",
                           }));
+}
+
+// The script lines, and the recording that writes them.
+TEST(panel_edit, script_lines_that_edit_read_as_written_and_are_refused_with_why) {
+    using gauge_host::script_command;
+    const struct {
+        const char* line;
+        script_command::kind_t kind;
+        const char* name;
+        PIXPOINT point;
+        bool sized;
+        int w, h;
+        double screen[4];
+        const char* file;
+    } rows[] = {
+        {"move Window01/gauge03 10 -20", script_command::move, "Window01/gauge03", {10, -20}, false, 0, 0, {}, ""},
+        {"move gauge03 0x10 20 30 40  # a comment", script_command::move, "gauge03", {16, 20}, true, 30, 40, {}, ""},
+        {"move \"Window 2/gauge 1\" 1 2", script_command::move, "Window 2/gauge 1", {1, 2}, false, 0, 0, {}, ""},
+        {"place Window01 0.25 0.5", script_command::place, "Window01", {0, 0}, false, 0, 0, {0.25, 0.5}, ""},
+        {"place Window01 -0.1 1 0.3 0.125", script_command::place, "Window01", {0, 0}, true, 0, 0,
+         {-0.1, 1, 0.3, 0.125}, ""},
+        {"undo", script_command::undo, "", {0, 0}, false, 0, 0, {}, ""},
+        {"save", script_command::save, "", {0, 0}, false, 0, 0, {}, ""},
+        {"save \"C:\\My panels\\panel.cfg\"", script_command::save, "", {0, 0}, false, 0, 0, {},
+         "C:\\My panels\\panel.cfg"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        const auto c = gauge_host::parse_script(row.line, "edit.txt");
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_EQ(c[0].kind, row.kind);
+        EXPECT_TRUE(c[0].edits());
+        EXPECT_EQ(c[0].name, row.name);
+        EXPECT_EQ(c[0].point.x, row.point.x);
+        EXPECT_EQ(c[0].point.y, row.point.y);
+        EXPECT_EQ(c[0].sized, row.sized);
+        EXPECT_EQ(c[0].width, row.w);
+        EXPECT_EQ(c[0].height, row.h);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(c[0].screen[i], row.screen[i]) << i;
+        EXPECT_EQ(c[0].file, row.file);
+    }
+    const struct {
+        const char* line;
+        const char* says;
+    } bad[] = {
+        {"move gauge03 10", "move takes KEY X Y [W H]"},
+        {"move gauge03 10 20 30", "move takes KEY X Y [W H]"},
+        {"move gauge03 10 20 30 40 50", "move takes KEY X Y [W H]"},
+        {"move gauge03 1.5 20", "X and Y must be whole numbers"},
+        {"move gauge03 1 2 0 40", "W and H must be whole numbers from 1 to 16384"},
+        {"move gauge03 1 2 30 16385", "W and H must be whole numbers from 1 to 16384"},
+        {"place Window01 0.5", "place takes WINDOW X Y [W H]"},
+        {"place Window01 half 0.5", "X and Y must be fractions of the screen from -10 to 10"},
+        {"place Window01 0.5 0.5 0 0.5", "W and H must be fractions of the screen above 0"},
+        {"place Window01 0.5 0.5 0.0004 0.5", "W and H must be fractions of the screen above 0"},
+        {"place Window01 0.5 nan", "X and Y must be fractions"},
+        {"undo 2", "undo takes nothing"},
+        {"save a b", "save takes [FILE]"},
+    };
+    for (const auto& row : bad) {
+        SCOPED_TRACE(row.line);
+        try {
+            gauge_host::parse_script(std::string("frame\n") + row.line, "edit.txt");
+            ADD_FAILURE() << "read";
+        } catch (const gauge_host::host_error& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.find("edit.txt:2: "), 0u) << what;
+            EXPECT_NE(what.find(row.says), std::string::npos) << what;
+        }
+    }
+}
+
+TEST(panel_edit, a_recording_writes_the_edits_as_the_lines_that_make_them_again) {
+    temp_dir dir("record");
+    const std::string file = dir.path + "\\session.txt";
+    gauge_host::session_recorder r(file, "panel.cfg", false, true);
+    r.frame();
+    r.moved("Window00/gauge01", {10, 20, none, none});
+    r.moved("gauge 1", {-3, 4, 50, 60});
+    r.placed("Window01", {screen_fractions{0.125, 0.5}, screen_fractions{0.25, 0.75}}, true);
+    r.placed("Window01", {screen_fractions{0.125, 0.5}, screen_fractions{0.25, 0.75}}, false);
+    r.undone();
+    r.saved_panel();
+    r.saved_panel("C:\\My panels\\copy.cfg");
+    EXPECT_EQ(read_file(file),
+              "# A gauge-host show session; replay it with\n"
+              "#   gauge-host panel run panel.cfg THIS-FILE\n"
+              "frame 1\n"
+              "move Window00/gauge01 10 20\n"
+              "move \"gauge 1\" -3 4 50 60\n"
+              "place Window01 0.125 0.500 0.250 0.750\n"
+              "place Window01 0.125 0.500\n"
+              "undo\n"
+              "save\n"
+              "save \"C:\\My panels\\copy.cfg\"\n"
+              "texts\n");
+    EXPECT_NO_THROW(gauge_host::parse_script(read_file(file), "session.txt")) << "it reads back";
+}
+
+// The program: `panel run` moves the gauge in the picture it draws and in
+// the file it saves; `run` on modules refuses an editing script.
+TEST(panel_edit, panel_run_moves_the_gauge_in_its_pictures_and_saves_exactly_that_line) {
+    temp_dir dir("run");
+    dir.copy(fixture_path("fixture_panel"), "Big.gau");
+    const std::string panel =
+        "// two gauges\r\n"
+        "[Window00]\r\n"
+        "size_mm=300,200 ; the window\r\n"
+        "gauge00=Big!fixture_panel, 0, 0, 128, 96 // big\r\n"
+        "gauge01=Big!fixture_panel, 200, 100, 64\r\n";
+    const std::string cfg = dir.put("panel.cfg", panel);
+    const std::string script = dir.put("edit.txt",
+                                       "move GAUGE00 100 50\n"
+                                       "render moved.png\n"
+                                       "move gauge01 10 10 32 24\n"
+                                       "undo\n"
+                                       "place Window00 0.1 0.2\n"
+                                       "save\n"
+                                       "save copy.cfg\n"
+                                       "undo\n"
+                                       "undo\n"
+                                       "undo\n");
+    const program_result r = run_program("panel run panel.cfg edit.txt", {}, dir.path);
+    EXPECT_EQ(r.status, 0u) << r.err;
+    // The fixture's events are its own business here.
+    std::string said;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(": event ") == std::string::npos) said += line + "\n";
+    EXPECT_EQ(said,
+              "1: moved gauge00=Big!fixture_panel, 100, 50, 128, 96 // big\n"
+              "2: rendered moved.png (300 x 200)\n"
+              "3: moved gauge01=Big!fixture_panel, 10, 10, 32, 24\n"
+              "4: undone: gauge01=Big!fixture_panel, 200, 100, 64\n"
+              "5: placed Window00 window_pos 0.100,0.200, window_size as the file leaves it\n"
+              "6: saved panel.cfg, the version before kept as panel.cfg.bak\n"
+              "7: saved a copy as copy.cfg\n"
+              "8: undone: Window00 window_pos as the file leaves it, window_size as the file leaves it\n"
+              "9: undone: gauge00=Big!fixture_panel, 0, 0, 128, 96 // big\n"
+              "10: nothing to undo\n");
+    const std::string saved = replaced(replaced(panel, "0, 0, 128", "100, 50, 128"), "size_mm=300,200 ; the window\r\n",
+                                       "size_mm=300,200 ; the window\r\nwindow_pos=0.100,0.200\r\n");
+    EXPECT_EQ(read_file(cfg), saved);
+    EXPECT_EQ(read_file(cfg + ".bak"), panel);
+    EXPECT_EQ(read_file(dir.path + "\\copy.cfg"), saved);
+    // The picture after the move is what the saved file draws.
+    const program_result render = run_program("panel render panel.cfg --window 0 -o saved.png", {}, dir.path);
+    EXPECT_EQ(render.status, 0u) << render.err;
+    const std::string moved_png = read_file(dir.path + "\\moved.png");
+    EXPECT_FALSE(moved_png.empty());
+    EXPECT_TRUE(moved_png == read_file(dir.path + "\\saved.png")) << "the saved file draws what the script drew";
+    const program_result before = run_program("panel render panel.cfg.bak --window 0 -o before.png", {}, dir.path);
+    EXPECT_EQ(before.status, 0u) << before.err;
+    EXPECT_FALSE(moved_png == read_file(dir.path + "\\before.png")) << "the move shows";
+}
+
+TEST(panel_edit, a_script_that_edits_is_refused_without_a_panel_and_a_failed_save_names_its_line) {
+    temp_dir dir("refused");
+    dir.copy(fixture_path("fixture_panel"), "Big.gau");
+    dir.put("panel.cfg", "[Window00]\ngauge00=Big!fixture_panel, 0, 0\n");
+    dir.put("edit.txt", "frame\nmove gauge00 1 2\n");
+    dir.put("nosuch.txt", "move gauge07 1 2\n");
+    const struct {
+        std::string args, says;
+    } rows[] = {
+        {"run Big.gau edit.txt", "gauge-host: edit.txt:2: changes a panel.cfg, which `panel run` drives; there is none here\n"},
+        {"panel run panel.cfg nosuch.txt", "gauge-host: nosuch.txt:1: panel.cfg: no gauge line gauge07\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args);
+        const program_result r = run_program(row.args, {}, dir.path);
+        EXPECT_EQ(r.status, 1u);
+        EXPECT_EQ(r.err, row.says);
+        EXPECT_EQ(r.out.find("1: "), std::string::npos) << "nothing ran: " << r.out;
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace gauge_host {
 
 struct script_command {
-    enum kind_t { set, click, hold, frame, render, hover, token, texts, light } kind;
+    enum kind_t { set, click, hold, frame, render, hover, token, texts, light, move, place, undo, save } kind;
     int line = 0;
     ID32 token_id = 0;
     double value = 0;
@@ -23,6 +23,13 @@ struct script_command {
     int scale = 1;
     std::string file;
     bool night = false;
+    std::string name;            // move: the gauge line's KEY; place: the WINDOW
+    bool sized = false;          // move and place: W and H given
+    int width = 0, height = 0;   // move: W and H, in the window's space
+    double screen[4] = {};       // place: X, Y, W, H as fractions of the screen
+
+    // Whether the line changes a panel.cfg, which only a panel's script can.
+    bool edits() const { return kind == move || kind == place || kind == undo || kind == save; }
 };
 
 // Limits on a script, each refused with its own message.

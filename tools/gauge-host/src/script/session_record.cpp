@@ -25,10 +25,10 @@ bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 
 }  // namespace
 
-session_recorder::session_recorder(std::string path, std::string module, bool aircraft)
+session_recorder::session_recorder(std::string path, std::string module, bool aircraft, bool panel)
     : path_(std::move(path)), module_(std::move(module)), aircraft_(aircraft) {
     lines_.push_back("# A gauge-host show session; replay it with");
-    lines_.push_back("#   gauge-host run " + module_ + " THIS-FILE");
+    lines_.push_back(std::string("#   gauge-host ") + (panel ? "panel run " : "run ") + module_ + " THIS-FILE");
 }
 
 void session_recorder::replay_frame() {
@@ -74,6 +74,51 @@ void session_recorder::hold(PIXPOINT p, long calls, long frames, mouse_button b)
     // The replay runs a frame after the press and after each repeat.
     replay_frame();
     frames_ = std::max(0L, frames - calls);
+    save();
+}
+
+namespace {
+
+// A word of a script line: in double quotes where it holds a space or a
+// '#', as a script reads it.
+std::string script_word(const std::string& s) {
+    return s.find_first_of(" \t#") == std::string::npos ? s : "\"" + s + "\"";
+}
+
+std::string fraction(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+}  // namespace
+
+void session_recorder::moved(const std::string& key, const line_box& box) {
+    flush_frames();
+    std::string line = "move " + script_word(key) + " " + std::to_string(box.x) + " " + std::to_string(box.y);
+    if (box.width && box.height) line += " " + std::to_string(*box.width) + " " + std::to_string(*box.height);
+    lines_.push_back(line);
+    save();
+}
+
+void session_recorder::placed(const std::string& window, const window_layout& layout, bool sized) {
+    if (!layout.pos) return;
+    flush_frames();
+    std::string line = "place " + script_word(window) + " " + fraction(layout.pos->x) + " " + fraction(layout.pos->y);
+    if (sized && layout.size) line += " " + fraction(layout.size->x) + " " + fraction(layout.size->y);
+    lines_.push_back(line);
+    save();
+}
+
+void session_recorder::undone() {
+    flush_frames();
+    lines_.push_back("undo");
+    save();
+}
+
+void session_recorder::saved_panel(const std::string& file) {
+    flush_frames();
+    lines_.push_back(file.empty() ? "save" : "save " + script_word(file));
     save();
 }
 

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "edit/panel_document.h"
 #include "module/host.h"
 
 namespace gauge_host {
 
 class session_recorder {
 public:
-    session_recorder(std::string path, std::string module, bool aircraft);
+    // panel: the session shows a PANEL.cfg, which `panel run` replays.
+    session_recorder(std::string path, std::string module, bool aircraft, bool panel = false);
 
     // A panel frame ran (outside a hold).
     void frame();
@@ -28,6 +30,14 @@ public:
     // A press held: calls is the press and its repeats; frames the panel
     // frames that passed meanwhile.
     void hold(PIXPOINT point, long calls, long frames, mouse_button b);
+    // Changes to the panel.cfg, written as the lines that make them again:
+    // a gauge line (named as a script names it) moved to box; a window
+    // placed, with its size where sized; the last change undone; the
+    // panel.cfg saved, or a copy of it to file.
+    void moved(const std::string& key, const line_box& box);
+    void placed(const std::string& window, const window_layout& layout, bool sized);
+    void undone();
+    void saved_panel(const std::string& file = {});
     // Writes the file: the last tokens, a frame and `texts`. Throws
     // host_error naming the file when it cannot be written.
     void finish(const std::map<ID32, double>& live);
