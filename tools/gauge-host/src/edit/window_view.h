@@ -5,7 +5,6 @@
 #pragma once
 
 #include <optional>
-#include <vector>
 
 #include "edit/panel_document.h"
 #include "scene/scene.h"
@@ -14,15 +13,16 @@ namespace gauge_host {
 
 class window_scene_view : public layout_view {
 public:
-    // The scene as made from the window's lines: their boxes as loaded
-    // are where a line without its own width and height comes back to.
-    window_scene_view(scene& s, std::size_t window);
+    window_scene_view(scene& s, std::size_t window) : scene_(s), window_(window) {}
 
+    // The gauge's box worked out from the line as the scene was: its own
+    // size or aspect where the line gives no width or height.
     void gauge_moved(gauge_ref line, const line_box& now) override;
     // A window alone is its own space: where it stands on the screen
     // changes nothing in it.
     void window_placed(std::size_t, const window_layout&) override {}
 
+    std::size_t window() const { return window_; }
     // The scene gauge drawing a line, where this scene shows it.
     std::optional<int> gauge_of(gauge_ref line) const;
     // The line a scene gauge draws.
@@ -31,7 +31,6 @@ public:
 private:
     scene& scene_;
     std::size_t window_;
-    std::vector<PIXBOX> loaded_;
 };
 
 }  // namespace gauge_host

@@ -142,6 +142,16 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
     return out;
 }
 
+PIXBOX gauge_line_box(const cfg_gauge& g, const module_host* host) {
+    int own_w = placeholder_size, own_h = placeholder_size;
+    if (host) own_w = host->gauge_size().x, own_h = host->gauge_size().y;
+    const int w = g.width.value_or(own_w);
+    const int h = g.height ? *g.height
+                  : g.width ? std::max(1, int(std::lround(double(*g.width) * own_h / own_w)))
+                            : own_h;
+    return {g.x, g.y, w, h};
+}
+
 scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_modules& modules,
                         std::vector<std::string>& warnings) {
     scene s;
@@ -168,15 +178,7 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
         sg.gauge_name = g.gauge;
         sg.label = g.text;
         sg.missing = found.missing;
-        // Without a height the gauge keeps its own aspect; without a width,
-        // its own size. A placeholder has no size of its own: it is square.
-        int own_w = placeholder_size, own_h = placeholder_size;
-        if (sg.host) own_w = sg.host->gauge_size().x, own_h = sg.host->gauge_size().y;
-        const int w = g.width.value_or(own_w);
-        const int h = g.height ? *g.height
-                      : g.width ? std::max(1, int(std::lround(double(*g.width) * own_h / own_w)))
-                                : own_h;
-        sg.box = {g.x, g.y, w, h};
+        sg.box = gauge_line_box(g, sg.host.get());
     }
     // The window's space: size_mm; with one value the height follows the
     // background's aspect. Without size_mm, pixel_size, then the

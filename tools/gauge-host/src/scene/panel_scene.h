@@ -56,6 +56,11 @@ private:
 // separate parts.
 std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative);
 
+// Where a gauge line puts its gauge in the window's space: without a
+// height the gauge keeps its own aspect, without a width its own size; a
+// placeholder (host null) has no size of its own and is square.
+PIXBOX gauge_line_box(const cfg_gauge& line, const module_host* host);
+
 // One window of a read panel as a scene, its modules taken from modules.
 // Problems that leave the window drawable (a background that is not
 // there) are warnings "file:line: ...".
