@@ -14,6 +14,8 @@
 #include "panel_test_support.h"
 #include "script/script.h"
 #include "script/session_record.h"
+#include "scene/panel_scene.h"
+#include "session/live_panel.h"
 #include "support/errors.h"
 
 using gauge_host::gauge_ref;
@@ -645,6 +647,81 @@ TEST(panel_edit, a_script_that_edits_is_refused_without_a_panel_and_a_failed_sav
         EXPECT_EQ(r.err, row.says);
         EXPECT_EQ(r.out.find("1: "), std::string::npos) << "nothing ran: " << r.out;
     }
+}
+
+// The live window's panel: a move shows at once, in the one mapping
+// from window to gauges, and the recording replays to the same file.
+TEST(panel_edit, a_live_panel_moves_the_gauge_at_once_and_records_each_change_as_its_line) {
+    temp_dir dir("live");
+    dir.copy(fixture_path("fixture_panel"), "Big.gau");
+    const std::string panel =
+        "[Window00]\r\n"
+        "size_mm=300,200\r\n"
+        "gauge00=Big!fixture_panel, 0, 0, 128, 96\r\n"
+        "gauge01=Missing!Clock, 200, 100 ; a placeholder\r\n";
+    const std::string cfg = dir.put("panel.cfg", panel);
+    const std::string recording = dir.path + "\\session.txt";
+    std::vector<std::string> warnings;
+    panel_document doc(cfg, warnings);
+    gauge_host::trace_log trace;
+    gauge_host::session_recorder recorder(recording, "panel.cfg", false, true);
+    {
+        gauge_host::live_panel live(gauge_host::load_panel_scene(doc.cfg(), 0, false, {{}, true}, warnings),
+                                    gauge_host::live_options{.aircraft = false}, trace, &recorder);
+        live.edit(doc, 0);
+        live.set_factor(2);
+        EXPECT_EQ(live.at({30, 30}).gauge, 0);
+        ASSERT_TRUE(live.move_gauge(0, {100, 50, 64, 48}));
+        EXPECT_EQ(live.placed().boxes[0].x, 200) << "drawn where it now stands, at the window's factor";
+        EXPECT_EQ(live.placed().boxes[0].w, 128);
+        EXPECT_EQ(live.at({30, 30}).gauge, -1) << "gone from where it was";
+        EXPECT_EQ(live.at({201, 101}).gauge, 0);
+        // A placeholder moves like any gauge, keeping its square.
+        ASSERT_TRUE(live.move_gauge(1, {10, 150, none, none}));
+        EXPECT_EQ(live.placed().boxes[1].x, 20);
+        EXPECT_EQ(live.placed().boxes[1].w, 2 * gauge_host::placeholder_size);
+        ASSERT_TRUE(live.undo());
+        EXPECT_EQ(live.placed().boxes[1].x, 400);
+        ASSERT_TRUE(live.redo());
+        EXPECT_FALSE(live.redo());
+        ASSERT_TRUE(live.save());
+        EXPECT_FALSE(live.save()) << "nothing new";
+        live.close();
+    }
+    const std::string saved = doc.text();
+    EXPECT_EQ(saved, replaced(replaced(panel, "0, 0, 128, 96", "100, 50, 64, 48"), "200, 100 ;", "10, 150 ;"));
+    EXPECT_EQ(read_file(cfg), saved);
+    const std::string lines = read_file(recording);
+    for (const char* line : {"move gauge00 100 50 64 48\n", "move gauge01 10 150\nundo\nmove gauge01 10 150\nsave\n"})
+        EXPECT_NE(lines.find(line), std::string::npos) << line << " in:\n" << lines;
+    // Replayed on the file as it was, the recording writes the same bytes.
+    dir.put("panel.cfg", panel);
+    const program_result r = run_program("panel run panel.cfg session.txt", {}, dir.path);
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(read_file(cfg), saved);
+}
+
+TEST(panel_edit, a_live_reload_moves_the_gauges_where_the_file_now_puts_them_or_says_it_cannot) {
+    temp_dir dir("live_reload");
+    const std::string panel = "[Window00]\nsize_mm=300,200\ngauge00=A!A, 0, 0, 50, 50\n";
+    const std::string cfg = dir.put("panel.cfg", panel);
+    std::vector<std::string> warnings;
+    panel_document doc(cfg, warnings);
+    gauge_host::trace_log trace;
+    gauge_host::live_panel live(gauge_host::load_panel_scene(doc.cfg(), 0, false, {}, warnings),
+                                gauge_host::live_options{.aircraft = false}, trace, nullptr);
+    live.edit(doc, 0);
+    ASSERT_TRUE(live.move_gauge(0, {5, 5, 50, 50}));
+    dir.put("panel.cfg", "; edited elsewhere\n" + replaced(panel, "0, 0, 50", "70, 80, 50"));
+    EXPECT_TRUE(live.reload_document(warnings));
+    EXPECT_EQ(live.placed().boxes[0].x, 70);
+    EXPECT_EQ(live.placed().boxes[0].y, 80);
+    EXPECT_FALSE(doc.unsaved()) << "the changes made here are dropped";
+    EXPECT_TRUE(live.move_gauge(0, {1, 2, 50, 50})) << "and the new file edits as any";
+    EXPECT_EQ(live.placed().boxes[0].x, 1);
+    dir.put("panel.cfg", panel + "gauge01=B!B, 1, 1\n");
+    EXPECT_FALSE(live.reload_document(warnings)) << "another line: only opening it anew shows it";
+    EXPECT_TRUE(doc.unsaved()) << "nothing dropped";
 }
 
 }  // namespace

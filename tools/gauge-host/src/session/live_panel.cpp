@@ -72,6 +72,7 @@ live_panel::live_panel(scene s, live_options options, trace_log& trace, session_
 }
 
 live_panel::~live_panel() {
+    if (document_) document_->set_view(nullptr);
     // The window closes the panel itself and reports what fails; this is
     // for an error path, where a second message would hide the first.
     try {
@@ -322,6 +323,130 @@ void live_panel::reload(watched& w) {
     }
     runner_.modules_replaced();
     compose_at(placed().factor);
+}
+
+// The document's changes reach the scene through the window's view; the
+// compositor keeps the boxes it was made with, so it is made anew.
+class live_panel::edit_view : public layout_view {
+public:
+    edit_view(live_panel& panel, std::size_t window) : panel_(panel), window_(panel.scene_, window) {}
+    void gauge_moved(gauge_ref line, const line_box& now) override {
+        window_.gauge_moved(line, now);
+        panel_.compose_at(panel_.placed().factor);
+    }
+    void window_placed(std::size_t window, const window_layout& now) override { window_.window_placed(window, now); }
+    const window_scene_view& window() const { return window_; }
+
+private:
+    live_panel& panel_;
+    window_scene_view window_;
+};
+
+void live_panel::edit(panel_document& document, std::size_t window) {
+    document_ = &document;
+    edit_view_ = std::make_unique<edit_view>(*this, window);
+    document.set_view(edit_view_.get());
+}
+
+std::optional<gauge_ref> live_panel::line_of(int gauge) const {
+    if (!edit_view_ || gauge < 0 || std::size_t(gauge) >= scene_.gauges.size()) return std::nullopt;
+    return edit_view_->window().line_of(gauge);
+}
+
+namespace {
+
+std::string box_text(const line_box& b) {
+    return std::to_string(b.x) + "," + std::to_string(b.y) + (b.width ? "," + std::to_string(*b.width) : "") +
+           (b.height ? "," + std::to_string(*b.height) : "");
+}
+
+}  // namespace
+
+bool live_panel::move_gauge(int gauge, const line_box& box) {
+    const auto line = line_of(gauge);
+    if (!line || !document_->move(*line, box)) return false;
+    trace_.line("move gauge " + std::to_string(gauge + 1) + " " + document_->gauge_name(*line) + " to " +
+                box_text(box));
+    if (recorder_) recorder_->moved(document_->gauge_name(*line), box);
+    return true;
+}
+
+void live_panel::told(const panel_document::change& c, const char* what) {
+    if (c.line) {
+        const line_box box = document_->box(*c.line);
+        trace_.line(std::string(what) + " " + document_->gauge_name(*c.line) + " " + box_text(box));
+    } else {
+        trace_.line(std::string(what) + " " + document_->cfg().windows[c.window].section);
+    }
+}
+
+bool live_panel::undo() {
+    if (!document_) return false;
+    const auto c = document_->undo();
+    if (!c) return false;
+    told(*c, "undo");
+    if (recorder_) recorder_->undone();
+    return true;
+}
+
+bool live_panel::redo() {
+    if (!document_) return false;
+    const auto c = document_->redo();
+    if (!c) return false;
+    told(*c, "redo");
+    // A script has no redo: the change is written again as it stands.
+    if (recorder_) {
+        if (c->line)
+            recorder_->moved(document_->gauge_name(*c->line), document_->box(*c->line));
+        else
+            recorder_->placed(document_->cfg().windows[c->window].section, document_->layout(c->window), true);
+    }
+    return true;
+}
+
+bool live_panel::save() {
+    if (!document_) return false;
+    try {
+        if (!document_->save()) {
+            trace_.line("save: nothing changed");
+            return false;
+        }
+    } catch (const host_error& e) {
+        trace_.line(std::string("save failed: ") + e.what());
+        throw;
+    }
+    trace_.line("save " + document_->path());
+    if (recorder_) recorder_->saved_panel();
+    return true;
+}
+
+bool live_panel::reload_document(std::vector<std::string>& warnings) {
+    if (!document_) return false;
+    const cfg_window& was = document_->cfg().windows[edit_view_->window().window()];
+    panel_document fresh(document_->path(), warnings);
+    const cfg_window* now = fresh.cfg().find(was.number, was.vc);
+    // The scene's gauges are the lines as they were: only boxes can follow.
+    auto same_gauge = [](const cfg_gauge& a, const cfg_gauge& b) {
+        auto lower = [](std::string s) {
+            for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            return s;
+        };
+        return lower(a.module) == lower(b.module) && lower(a.gauge) == lower(b.gauge);
+    };
+    if (!now || now->gauges.size() != was.gauges.size() ||
+        !std::equal(was.gauges.begin(), was.gauges.end(), now->gauges.begin(), same_gauge)) {
+        trace_.line("reload " + document_->path() + ": its gauge lines changed, not shown");
+        return false;
+    }
+    const std::size_t window = std::size_t(now - fresh.cfg().windows.data());
+    *document_ = std::move(fresh);
+    edit(*document_, window);
+    for (std::size_t i = 0; i < document_->cfg().windows[window].gauges.size(); ++i) {
+        const cfg_gauge& g = document_->cfg().windows[window].gauges[i];
+        edit_view_->gauge_moved({window, i}, {g.x, g.y, g.width, g.height});
+    }
+    trace_.line("reload " + document_->path());
+    return true;
 }
 
 void live_panel::close() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "draw/canvas.h"
+#include "edit/panel_document.h"
+#include "edit/window_view.h"
 #include "module/host.h"
 #include "scene/compose.h"
 #include "scene/flight_model.h"
@@ -92,6 +94,27 @@ public:
     // load; empty when none did.
     const std::string& reload_problem() const { return reload_problem_; }
 
+    // Editing the panel.cfg shown: its document, and which of its windows
+    // the scene is (its gauges that window's lines, in order). A change
+    // made here moves the gauge at once and goes to --record as the
+    // script line that makes it again.
+    void edit(panel_document& document, std::size_t window);
+    panel_document* document() const { return document_; }
+    // The document's line a scene gauge draws; none without a document.
+    std::optional<gauge_ref> line_of(int gauge) const;
+    // The line's box, in the window's space, made box.
+    bool move_gauge(int gauge, const line_box& box);
+    bool undo();
+    bool redo();
+    // Writes the panel.cfg (see panel_document::save); false when nothing
+    // changed. Throws host_error, writing nothing, as that does.
+    bool save();
+    // Reads the panel.cfg again, dropping the changes, and moves every
+    // gauge where it now says; false, changing nothing, where the file's
+    // gauge lines are no longer the ones shown (other modules or another
+    // number of lines), which only opening it anew can show.
+    bool reload_document(std::vector<std::string>& warnings);
+
     // The last texts, the recording written, the gauges unloaded.
     void close();
 
@@ -126,6 +149,9 @@ private:
     void reload(watched& w);
     static file_stamp stamp_of(const std::string& path);
 
+    class edit_view;
+    void told(const panel_document::change& c, const char* what);
+
     scene scene_;
     scene_runner runner_;
     std::optional<compositor> compositor_;
@@ -138,6 +164,8 @@ private:
     hold_state hold_;
     bool closed_ = false;
     std::string reload_problem_;
+    panel_document* document_ = nullptr;
+    std::unique_ptr<edit_view> edit_view_;
 };
 
 }  // namespace gauge_host
