@@ -186,7 +186,7 @@ live_panel::pointer live_panel::at(PIXPOINT p) {
     const scene_hit hit = locate(scene_, placed(), p);
     out.gauge = hit.gauge;
     out.gauge_point = hit.gauge_point;
-    if (hit.gauge < 0 || !scene_.gauges[std::size_t(hit.gauge)].host) return out;
+    if (editing_ || hit.gauge < 0 || !scene_.gauges[std::size_t(hit.gauge)].host) return out;
     const auto h = runner_.hover(hit.gauge, hit.gauge_point);
     out.area = h.area, out.cursor = h.cursor, out.has_tooltip = h.has_tooltip, out.tooltip = h.tooltip;
     return out;
@@ -194,6 +194,10 @@ live_panel::pointer live_panel::at(PIXPOINT p) {
 
 void live_panel::press(PIXPOINT p, mouse_button b, unsigned long now_ms) {
     if (hold_.down) return;  // one button at a time, as the areas know one
+    if (editing_) {
+        trace_.line(std::string("press ") + button_name(b) + " at " + point_text(p) + ": editing, no module called");
+        return;
+    }
     const scene_hit where = locate(scene_, placed(), p);
     const std::string what = std::string("press ") + button_name(b);
     if (where.gauge < 0 || !scene_.gauges[std::size_t(where.gauge)].host) {
@@ -341,6 +345,25 @@ private:
     live_panel& panel_;
     window_scene_view window_;
 };
+
+void live_panel::set_editing(bool on) {
+    // Never with a button held on a gauge: its release is the module's.
+    if (on == editing_ || hold_.down) return;
+    editing_ = on;
+    trace_.line(std::string("edit ") + (on ? "on" : "off"));
+}
+
+void live_panel::preview_gauge(int gauge, const line_box& box) {
+    const auto line = line_of(gauge);
+    if (!line) return;
+    edit_view_->gauge_moved(*line, box);
+}
+
+void live_panel::end_preview(int gauge) {
+    const auto line = line_of(gauge);
+    if (!line) return;
+    edit_view_->gauge_moved(*line, document_->box(*line));
+}
 
 void live_panel::edit(panel_document& document, std::size_t window) {
     document_ = &document;

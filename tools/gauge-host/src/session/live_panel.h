@@ -109,6 +109,16 @@ public:
     // Writes the panel.cfg (see panel_document::save); false when nothing
     // changed. Throws host_error, writing nothing, as that does.
     bool save();
+    // While editing, the mouse places gauges: no mouse call reaches a
+    // module (at() names the gauge under the point and nothing more, a
+    // press does nothing), and the gauges run on. Not switched while a
+    // button is held on a gauge, whose release is the module's.
+    void set_editing(bool on);
+    bool editing() const { return editing_; }
+    // The gauge shown at box while it is dragged, the document left as it
+    // is; end_preview puts it where the document has it.
+    void preview_gauge(int gauge, const line_box& box);
+    void end_preview(int gauge);
     // Reads the panel.cfg again, dropping the changes, and moves every
     // gauge where it now says; false, changing nothing, where the file's
     // gauge lines are no longer the ones shown (other modules or another
@@ -165,6 +175,7 @@ private:
     bool closed_ = false;
     std::string reload_problem_;
     panel_document* document_ = nullptr;
+    bool editing_ = false;
     std::unique_ptr<edit_view> edit_view_;
 };
 
