@@ -14,7 +14,8 @@ bool names_panel_cfg(const std::string& arg) {
     return end == ".cfg";
 }
 
-scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings) {
+scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings,
+                std::unique_ptr<panel_document>* document) {
     if (o.positional.empty()) throw usage_error("MODULE.gau or PANEL.cfg missing");
     const bool panel = names_panel_cfg(o.positional[0]);
     for (const auto& a : o.positional)
@@ -26,7 +27,10 @@ scene window_of(const command_options& o, bool private_copy, std::vector<std::st
                               " is for a PANEL.cfg");
         return modules_scene(o.positional, private_copy);
     }
-    return load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs, private_copy}, warnings);
+    if (!document)
+        return load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs, private_copy}, warnings);
+    *document = std::make_unique<panel_document>(o.positional[0], warnings);
+    return load_panel_scene((*document)->cfg(), o.window.value_or(0), o.vc, {o.gauge_dirs, private_copy}, warnings);
 }
 
 void light_scene(const command_options& o, scene& s) {

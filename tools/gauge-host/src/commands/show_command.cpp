@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "commands/command.h"
+#include "edit/panel_document.h"
 #include "scene/flight_model.h"
 #include "script/session_record.h"
 #include "session/live_panel.h"
@@ -46,7 +47,8 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
     // Checked before anything is loaded or written.
     if (o.positional.empty()) throw usage_error("MODULE.gau or PANEL.cfg missing");
     std::unique_ptr<trace_log> trace = o.trace ? std::make_unique<trace_log>(*o.trace) : std::make_unique<trace_log>();
-    scene s = window_of(o, true, warnings);
+    std::unique_ptr<panel_document> document;
+    scene s = window_of(o, true, warnings, &document);
     print_warnings(warnings, err);
     for (const auto& [t, v] : o.sets) s.tokens[t] = v;
     light_scene(o, s);
@@ -54,6 +56,10 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
     if (o.record) recorder = std::make_unique<session_recorder>(*o.record, o.positional.front(), o.aircraft);
     const std::string title = "gauge-host show: " + s.name;
     live_panel panel(std::move(s), {.aircraft = o.aircraft, .model = o.model}, *trace, recorder.get());
+    if (document) {
+        const auto& windows = document->cfg().windows;
+        panel.edit(*document, std::size_t(document->cfg().find(o.window.value_or(0), o.vc) - windows.data()));
+    }
     // Values given on the command line win over the flight model's start.
     for (const auto& [t, v] : o.sets) panel.set_token(t, v, "command line");
     run_show_window(panel, {o.scale, o.rate, title});

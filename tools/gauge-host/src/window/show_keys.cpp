@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 namespace gauge_host {
 
@@ -15,25 +17,49 @@ const show_key keys[] = {
     {'P', "P", show_action::pause, "pause the panel frames and the aircraft (again: go on)"},
     {'N', "N", show_action::step, "while paused: run one frame"},
     {'L', "L", show_action::light, "switch between day and night (the token panel says which)"},
-    {VK_ESCAPE, "Esc", show_action::close, "close the window"},
+    {VK_ESCAPE, "Esc", show_action::close, "close the window (while editing: stop editing)"},
+    {'E', "E", show_action::edit,
+     "a panel.cfg: switch between flying and editing, where the mouse places the\n"
+     "gauges (drag to move, the lower-right corner to size, Shift keeping the\n"
+     "aspect) and calls no gauge"},
+    {VK_TAB, "Tab", show_action::select, "editing: select the next gauge (Shift+Tab: the one before)", false, true},
+    {VK_LEFT, "Left", show_action::nudge, "editing: move the selected gauge by 1 (Shift: by 10);", false, true},
+    {VK_RIGHT, "Right", show_action::nudge, "  so do Right, Up and Down", false, true},
+    {VK_UP, "Up", show_action::nudge, nullptr, false, true},
+    {VK_DOWN, "Down", show_action::nudge, nullptr, false, true},
+    {'Z', "Ctrl+Z", show_action::undo, "undo the last change to the panel.cfg", true},
+    {'Y', "Ctrl+Y", show_action::redo, "redo it", true},
+    {'S', "Ctrl+S", show_action::save,
+     "save the panel.cfg: only the numbers moved change, the version before\n"
+     "stays as panel.cfg.bak; nothing is written over a file changed on disk", true},
+    {'R', "R", show_action::reload, "read the panel.cfg again where it changed on disk, dropping the changes"},
 };
 
 }  // namespace
 
 std::span<const show_key> show_keys() { return keys; }
 
-const show_key* show_key_for(unsigned virtual_key) {
+const show_key* show_key_for(unsigned virtual_key, bool ctrl, bool editing) {
     for (const auto& k : keys)
-        if (k.virtual_key == virtual_key) return &k;
+        if (k.virtual_key == virtual_key && k.ctrl == ctrl && (editing || !k.editing)) return &k;
     return nullptr;
 }
 
 std::vector<std::string> show_keys_help() {
     std::vector<std::string> out;
     for (const auto& k : keys) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%-4s %s", k.name, k.help);
-        out.push_back(line);
+        if (!k.help) continue;
+        // A help of several lines goes on under its first.
+        std::string help = k.help;
+        const char* name = k.name;
+        for (std::size_t start = 0; start <= help.size();) {
+            const std::size_t nl = std::min(help.find('\n', start), help.size());
+            char line[200];
+            std::snprintf(line, sizeof line, "%-4s %s", name, help.substr(start, nl - start).c_str());
+            out.push_back(line);
+            name = "";
+            start = nl + 1;
+        }
     }
     return out;
 }

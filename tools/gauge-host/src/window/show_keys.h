@@ -8,17 +8,24 @@
 
 namespace gauge_host {
 
-enum class show_action { overlay, screenshot, pause, step, light, close };
+enum class show_action {
+    overlay, screenshot, pause, step, light, close,
+    // Placing the gauges of a panel.cfg.
+    edit, select, nudge, undo, redo, save, reload
+};
 
 struct show_key {
     unsigned virtual_key;  // VK_* or an upper-case letter
     const char* name;      // as the help shows it
     show_action action;
     const char* help;
+    bool ctrl = false;     // with Ctrl held
+    bool editing = false;  // only while editing: else the key is the focused control's
 };
 
 std::span<const show_key> show_keys();
-const show_key* show_key_for(unsigned virtual_key);
+// The key's entry for Ctrl held or not, and the window editing or not.
+const show_key* show_key_for(unsigned virtual_key, bool ctrl = false, bool editing = false);
 std::vector<std::string> show_keys_help();
 
 }  // namespace gauge_host

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "edit/panel_document.h"
+#include "window/show_keys.h"
 #include "window/show_window.h"
 #include "window/token_panel.h"
 
@@ -22,6 +24,10 @@ inline constexpr UINT watch_every_ms = 500;
 inline constexpr UINT hover_ms = 400;
 inline constexpr COLORREF window_background = RGB(48, 48, 48);
 inline constexpr COLORREF overlay_area = RGB(255, 0, 255), overlay_group = RGB(0, 255, 255);
+// Editing: every gauge box outlined, the selected one brighter with its
+// sizing corner.
+inline constexpr COLORREF layout_box = RGB(255, 200, 0), layout_selected = RGB(0, 255, 255);
+inline constexpr int corner_px = 8;
 inline const char* const window_class = "gauge-host show";
 
 std::string windows_error_text();
@@ -70,6 +76,28 @@ private:
     void key(unsigned vk);
     void close();
     void screenshot();
+
+    // Editing the panel.cfg's layout (show_edit.cpp).
+    void switch_editing();
+    void edit_action(const show_key& k);
+    void edit_press(POINT p);
+    void edit_pointer(POINT p);
+    void edit_release(POINT p);
+    void select(int gauge);
+    void nudge(int dx, int dy);
+    void save_panel();
+    void reload_panel();
+    // Every gauge box outlined with its line's key.
+    void draw_layout();
+    // The title: what is shown, whether editing, '*' while unsaved, and
+    // why the last save or reload did not happen.
+    void show_title();
+    // Whether the window may close: asks once where changes are unsaved.
+    bool may_close();
+    // The gauge whose sizing corner is under p, or -1.
+    int corner_at(POINT p) const;
+    // Output pixels as whole units of the window's space.
+    int window_units(long output) const;
     unsigned long now() const { return GetTickCount(); }
 
     live_panel& panel_;
@@ -101,6 +129,14 @@ private:
     int buttons_down_ = 0;
     mouse_button held_button_ = mouse_button::left;
     std::exception_ptr failure_;
+    // Editing.
+    int selected_ = -1, edit_hover_ = -1;
+    enum class drag_kind { none, move, size } drag_ = drag_kind::none;
+    POINT drag_from_{0, 0};
+    line_box drag_start_, drag_now_;
+    PIXBOX drag_box_{0, 0, 0, 0};  // the gauge's box in the window's space when the drag began
+    LPCSTR edit_cursor_ = IDC_ARROW;
+    std::string edit_problem_;
 };
 
 }  // namespace gauge_host
