@@ -13,14 +13,7 @@ namespace gauge_host {
 
 namespace {
 
-// ASCII only: keys and section names are ASCII, the rest is any code page.
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
-bool same_name(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool same_name(const std::string& a, const std::string& b) { return ascii_lower(a) == ascii_lower(b); }
 
 // Three decimals, as designers write window_pos and window_size.
 double to_written(double v) {

@@ -291,6 +291,8 @@ const cfg_window* panel_cfg::find(int number, bool vc) const {
     return nullptr;
 }
 
+std::string ascii_lower(std::string s) { return lower(std::move(s)); }
+
 std::string window_name(int number, bool vc) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%s%02d", vc ? "Vcockpit" : "Window", number);

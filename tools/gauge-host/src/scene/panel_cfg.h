@@ -106,6 +106,10 @@ panel_cfg parse_panel_cfg(const std::string& text, const std::string& path,
 // The same from the file; throws host_error where it cannot be read.
 panel_cfg read_panel_cfg(const std::string& path, std::vector<std::string>& warnings);
 
+// Keys and section names are ASCII and read in any letter case; the rest
+// of the file is in any code page and is never folded.
+std::string ascii_lower(std::string s);
+
 // "Window00" or "Vcockpit01", for messages and file names.
 std::string window_name(int number, bool vc);
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "scene/flight_model.h"
+#include "scene/panel_cfg.h"
 #include "script/script.h"
 #include "support/errors.h"
 #include "support/file_access.h"
@@ -450,11 +451,7 @@ bool live_panel::reload_document(std::vector<std::string>& warnings) {
     const cfg_window* now = fresh.cfg().find(was.number, was.vc);
     // The scene's gauges are the lines as they were: only boxes can follow.
     auto same_gauge = [](const cfg_gauge& a, const cfg_gauge& b) {
-        auto lower = [](std::string s) {
-            for (char& c : s) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-            return s;
-        };
-        return lower(a.module) == lower(b.module) && lower(a.gauge) == lower(b.gauge);
+        return ascii_lower(a.module) == ascii_lower(b.module) && ascii_lower(a.gauge) == ascii_lower(b.gauge);
     };
     if (!now || now->gauges.size() != was.gauges.size() ||
         !std::equal(was.gauges.begin(), was.gauges.end(), now->gauges.begin(), same_gauge)) {
