@@ -573,16 +573,26 @@ TEST(panel_edit, a_recording_writes_the_edits_as_the_lines_that_make_them_again)
 
 // The program: `panel run` moves the gauge in the picture it draws and in
 // the file it saves; `run` on modules refuses an editing script.
+// A panel folder: the fixture module as Big.gau beside a panel.cfg.
+struct fixture_folder {
+    temp_dir dir;
+    std::string cfg;
+    fixture_folder(const std::string& name, const std::string& panel) : dir(name) {
+        dir.copy(fixture_path("fixture_panel"), "Big.gau");
+        cfg = dir.put("panel.cfg", panel);
+    }
+};
+
 TEST(panel_edit, panel_run_moves_the_gauge_in_its_pictures_and_saves_exactly_that_line) {
-    temp_dir dir("run");
-    dir.copy(fixture_path("fixture_panel"), "Big.gau");
     const std::string panel =
         "// two gauges\r\n"
         "[Window00]\r\n"
         "size_mm=300,200 ; the window\r\n"
         "gauge00=Big!fixture_panel, 0, 0, 128, 96 // big\r\n"
         "gauge01=Big!fixture_panel, 200, 100, 64\r\n";
-    const std::string cfg = dir.put("panel.cfg", panel);
+    fixture_folder folder("run", panel);
+    temp_dir& dir = folder.dir;
+    const std::string& cfg = folder.cfg;
     const std::string script = dir.put("edit.txt",
                                        "move GAUGE00 100 50\n"
                                        "render moved.png\n"
@@ -629,9 +639,8 @@ TEST(panel_edit, panel_run_moves_the_gauge_in_its_pictures_and_saves_exactly_tha
 }
 
 TEST(panel_edit, a_script_that_edits_is_refused_without_a_panel_and_a_failed_save_names_its_line) {
-    temp_dir dir("refused");
-    dir.copy(fixture_path("fixture_panel"), "Big.gau");
-    dir.put("panel.cfg", "[Window00]\ngauge00=Big!fixture_panel, 0, 0\n");
+    fixture_folder folder("refused", "[Window00]\ngauge00=Big!fixture_panel, 0, 0\n");
+    temp_dir& dir = folder.dir;
     dir.put("edit.txt", "frame\nmove gauge00 1 2\n");
     dir.put("nosuch.txt", "move gauge07 1 2\n");
     const struct {
@@ -652,14 +661,14 @@ TEST(panel_edit, a_script_that_edits_is_refused_without_a_panel_and_a_failed_sav
 // The live window's panel: a move shows at once, in the one mapping
 // from window to gauges, and the recording replays to the same file.
 TEST(panel_edit, a_live_panel_moves_the_gauge_at_once_and_records_each_change_as_its_line) {
-    temp_dir dir("live");
-    dir.copy(fixture_path("fixture_panel"), "Big.gau");
     const std::string panel =
         "[Window00]\r\n"
         "size_mm=300,200\r\n"
         "gauge00=Big!fixture_panel, 0, 0, 128, 96\r\n"
         "gauge01=Missing!Clock, 200, 100 ; a placeholder\r\n";
-    const std::string cfg = dir.put("panel.cfg", panel);
+    fixture_folder folder("live", panel);
+    temp_dir& dir = folder.dir;
+    const std::string& cfg = folder.cfg;
     const std::string recording = dir.path + "\\session.txt";
     std::vector<std::string> warnings;
     panel_document doc(cfg, warnings);
