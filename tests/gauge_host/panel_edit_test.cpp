@@ -639,15 +639,19 @@ TEST(panel_edit, panel_run_moves_the_gauge_in_its_pictures_and_saves_exactly_tha
 }
 
 TEST(panel_edit, a_script_that_edits_is_refused_without_a_panel_and_a_failed_save_names_its_line) {
-    fixture_folder folder("refused", "[Window00]\ngauge00=Big!fixture_panel, 0, 0\n");
+    fixture_folder folder("refused", "[Window00]\ngauge00=Big!fixture_panel, 0, 0\n[VCockpit01]\ntexture=$vc\n");
     temp_dir& dir = folder.dir;
     dir.put("edit.txt", "frame\nmove gauge00 1 2\n");
     dir.put("nosuch.txt", "move gauge07 1 2\n");
+    dir.put("texture.txt", "frame\nplace VCockpit01 0.1 0.1\n");
     const struct {
         std::string args, says;
     } rows[] = {
         {"run Big.gau edit.txt", "gauge-host: edit.txt:2: changes a panel.cfg, which `panel run` drives; there is none here\n"},
         {"panel run panel.cfg nosuch.txt", "gauge-host: nosuch.txt:1: panel.cfg: no gauge line gauge07\n"},
+        {"panel run panel.cfg texture.txt",
+         "gauge-host: texture.txt:2: panel.cfg: [VCockpit01] is a texture of the 3D cockpit, not a window on the "
+         "screen\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args);

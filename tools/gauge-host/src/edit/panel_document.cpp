@@ -149,11 +149,15 @@ bool panel_document::move(gauge_ref line, const line_box& now) {
     return true;
 }
 
-bool panel_document::place(std::size_t window, const window_layout& wanted) {
+void panel_document::check_placeable(std::size_t window) const {
     const cfg_window& w = cfg_.windows.at(window);
     if (w.vc)
         throw host_error(printable(path_) + ": " + section_of(w) +
                          " is a texture of the 3D cockpit, not a window on the screen");
+}
+
+bool panel_document::place(std::size_t window, const window_layout& wanted) {
+    check_placeable(window);
     const window_layout before = layout(window);
     window_layout now = wanted;
     // What changes is kept as it will be written; a pair left as it

@@ -86,8 +86,10 @@ public:
     // step, when it changes nothing.
     bool move(gauge_ref line, const line_box& box);
     // Fractions are kept to the three decimals written. A texture of the
-    // 3D cockpit has no place on the screen: host_error.
+    // 3D cockpit has no place on the screen: host_error, as from
+    // check_placeable().
     bool place(std::size_t window, const window_layout& layout);
+    void check_placeable(std::size_t window) const;
 
     // What an undo or redo changed: a gauge line or a window.
     struct change {

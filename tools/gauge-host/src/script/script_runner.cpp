@@ -151,7 +151,7 @@ void run_script(scene_runner& r, const std::vector<script_command>& commands, co
                              ": changes a panel.cfg, which `panel run` drives; there is none here");
         try {
             if (c.kind == script_command::move) document->find_gauge(c.name);
-            if (c.kind == script_command::place) document->find_window(c.name);
+            if (c.kind == script_command::place) document->check_placeable(document->find_window(c.name));
         } catch (const host_error& e) {
             throw host_error(name + ":" + std::to_string(c.line) + ": " + e.what());
         }
