@@ -204,7 +204,7 @@ TEST(session_record, writes_windows_opened_and_closed_by_a_name_the_script_reads
     ASSERT_NO_THROW(commands = parse_script(text, "windows.txt"));
     std::vector<std::string> windows;
     for (const auto& c : commands)
-        if (c.kind == script_command::window) windows.push_back(c.window_name + (c.open ? "+" : "-"));
+        if (c.kind == script_command::window) windows.push_back(c.name + (c.open ? "+" : "-"));
     EXPECT_EQ(windows, (std::vector<std::string>{"Radio stack+", "2+", "3-"}));
 }
 

@@ -592,6 +592,149 @@ if start_window trace_breaks.txt "$fixtures/fixture_moves_area.gau" --scale 2 --
   [ "$copies_after" -le "$copies_before" ] || fail "a private copy was left in $temp_unix"
 fi
 
+# ---- placing the gauges of a panel.cfg by hand ----------------------------------------
+
+# E, a drag by a known number of screen pixels, the keys, Ctrl+S: the saved
+# file differs from the one read in the numbers moved only, and draws, in
+# panel render, what the window shows.
+mkdir -p edit
+printf '// placed by hand\r\n[Window00]\r\nsize_mm=400,250 ; the window\r\ngauge00=Aquilo!Aquilo, 10, 20 // the autopilot\r\ngauge01=Missing!Clock, 300, 100, 60, 60\r\n' >edit/panel.cfg
+cp edit/panel.cfg edit/as_read.cfg
+window_title() { xdotool getwindowname "$(xdotool search --onlyvisible --name 'gauge-host show' | tail -1)"; }
+if start_window trace_edit.txt edit/panel.cfg --window 0 --gauges "$dist" --scale 2 --no-aircraft; then
+  since=$(mark)
+  press_key e
+  wait_for "$since" ' edit on$' 5 >/dev/null && pass "E starts editing" || fail "the E key did not start editing"
+  # Over Aquilo's HDG SEL: a press there while editing calls no module.
+  since=$(mark)
+  xdotool mousemove --sync $(at_gauge 42 155) mousedown 1
+  for dy in 8 8 8 6; do xdotool mousemove_relative --sync 10 "$dy"; sleep 0.05; done
+  xdotool mouseup 1
+  if wait_for "$since" ' move gauge 1 gauge00 to 30,35$' 5 >/dev/null; then
+    pass "a drag of 40, 30 screen pixels at scale 2 moves gauge00 by 20, 15"
+  else
+    fail "the drag moved nothing as expected: $(lines_since "$since" | grep -E 'move|select|press')"
+  fi
+  sleep 0.2
+  if lines_since "$since" | grep -qE ' event |(press|release|repeat) left gauge'; then
+    fail "a press while editing reached the module: $(lines_since "$since" | grep -E ' event |left gauge')"
+  else
+    pass "a press while editing calls no module"
+  fi
+  case "$(window_title)" in *" - editing *") pass "the title says editing, and * while unsaved" ;;
+    *) fail "title while editing and unsaved: $(window_title)" ;; esac
+
+  # The keys: an arrow moves by one, with Shift by ten; undo and redo.
+  since=$(mark)
+  press_key Right
+  press_key shift+Down
+  wait_for "$since" ' move gauge 1 gauge00 to 31,45$' 5 >/dev/null && pass "Right and Shift+Down move by 1 and 10" ||
+    fail "the arrows: $(lines_since "$since" | grep move)"
+  press_key ctrl+z
+  press_key ctrl+z
+  press_key ctrl+y
+  press_key ctrl+z
+  wait_for "$since" ' undo gauge00 30,35$' 5 >/dev/null && pass "Ctrl+Z and Ctrl+Y undo and redo" ||
+    fail "undo: $(lines_since "$since" | grep -E 'undo|redo')"
+
+  # The sizing corner of the placeholder, Tab-selected: bigger by 20, 20 screen pixels.
+  since=$(mark)
+  press_key Tab
+  wait_for "$since" ' select gauge 2 gauge01$' 5 >/dev/null || fail "Tab did not select gauge01"
+  second=$(wait_for 0 '^[0-9]+ gauge 2 .* screen ' 5)
+  corner_x=$(( $(sed -E 's/.* screen ([0-9-]+),.*/\1/' <<<"$second") + 120 - 3 ))
+  corner_y=$(( $(sed -E 's/.* screen [0-9-]+,([0-9-]+) .*/\1/' <<<"$second") + 120 - 3 ))
+  xdotool mousemove --sync "$corner_x" "$corner_y" mousedown 1
+  for _ in 1 2; do xdotool mousemove_relative --sync 10 10; sleep 0.05; done
+  xdotool mouseup 1
+  wait_for "$since" ' move gauge 2 gauge01 to 300,100,70,70$' 5 >/dev/null &&
+    pass "the lower-right corner sizes the gauge" || fail "sizing: $(lines_since "$since" | grep move)"
+  press_key ctrl+z
+
+  since=$(mark)
+  press_key ctrl+s
+  if wait_for "$since" ' save edit.panel\.cfg$' 5 >/dev/null; then
+    sed 's/Aquilo!Aquilo, 10, 20/Aquilo!Aquilo, 30, 35/' edit/as_read.cfg >edit/expected.cfg
+    if cmp -s edit/panel.cfg edit/expected.cfg && cmp -s edit/panel.cfg.bak edit/as_read.cfg; then
+      pass "Ctrl+S saves the moved line only, the version before kept as .bak"
+    else
+      fail "the saved file: $(diff <(od -c edit/as_read.cfg) <(od -c edit/panel.cfg) | head -8)"
+    fi
+  else
+    fail "Ctrl+S saved nothing: $(lines_since "$since" | tail -3)"
+  fi
+  case "$(window_title)" in *"*"*) fail "still * after saving: $(window_title)" ;; *) pass "no * once saved" ;; esac
+  since=$(mark)
+  press_key s
+  if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+    wine "$exe" panel render edit/panel.cfg --gauges "$dist" --window 0 --scale 2 -o edit_saved.png >/dev/null 2>render.err ||
+      fail "panel render of the saved file: $(cat render.err)"
+    n=$(compare -metric AE "${saved##* }" edit_saved.png null: 2>&1 | sed -E 's/[^0-9].*//')
+    [ "$n" = 0 ] && pass "panel render of the saved file shows the gauge where it was dragged" ||
+      fail "the window and panel render of the saved file differ in $n pixels"
+  else
+    fail "no screenshot while editing"
+  fi
+
+  # Esc only stops editing; then it closes, nothing being unsaved.
+  since=$(mark)
+  press_key Escape
+  wait_for "$since" ' edit off$' 5 >/dev/null || fail "Esc while editing did not stop editing"
+  sleep 0.3
+  kill -0 "$window_pid" 2>/dev/null && pass "Esc while editing does not close the window" ||
+    fail "Esc while editing closed the window"
+  close_window
+fi
+
+# ---- placing a window on the screen -------------------------------------------------
+
+# The example panel's pop-up, opened and dragged by its left edge 100
+# screen pixels left and 50 down on a 640 x 512 screen: the file gains
+# exactly its window_pos line, and shows it there.
+mkdir -p screen_edit
+cp "$root_dir/examples/panel/panel.cfg" "$root_dir/examples/panel/panel.bmp" screen_edit/
+cp screen_edit/panel.cfg screen_edit/as_read.cfg
+if start_window trace_screen_edit.txt screen_edit/panel.cfg --gauges "$dist" --screen 640x512 --no-aircraft; then
+  popup=$(grep -m1 -E '^[0-9]+ gauge 5 Aquilo screen ' "$trace")
+  popup_x=$(sed -E 's/.* screen ([0-9-]+),([0-9-]+) .*/\1/' <<<"$popup")
+  popup_y=$(sed -E 's/.* screen ([0-9-]+),([0-9-]+) .*/\2/' <<<"$popup")
+  since=$(mark)
+  press_key shift+2
+  wait_for "$since" 'window Window01 open' 5 >/dev/null || fail "Shift+2 did not open the pop-up"
+  press_key e
+  wait_for "$since" ' edit on$' 5 >/dev/null || fail "the E key did not start editing the screen"
+  since=$(mark)
+  xdotool mousemove --sync $((popup_x + 2)) $((popup_y + 150)) mousedown 1
+  for _ in 1 2 3 4 5; do xdotool mousemove_relative --sync -- -20 10; sleep 0.05; done
+  xdotool mouseup 1
+  wait_for "$since" ' place window Window01$' 5 >/dev/null && pass "a drag of a window's edge places it" ||
+    fail "the window's edge moved nothing: $(lines_since "$since" | grep -E 'place|move|select|press')"
+  since=$(mark)
+  press_key ctrl+s
+  if wait_for "$since" ' save screen_edit.panel\.cfg$' 5 >/dev/null; then
+    sed 's/^ident=AUTOPILOT$/&\nwindow_pos=0.570,0.098/' screen_edit/as_read.cfg >screen_edit/expected.cfg
+    cmp -s screen_edit/panel.cfg screen_edit/expected.cfg &&
+      pass "a placed window gains its window_pos line and nothing else changes" ||
+      fail "the saved screen: $(diff screen_edit/as_read.cfg screen_edit/panel.cfg | head -8)"
+    printf 'window Autopilot open\nrender screen_saved.png\n' >screen_edit/open.txt
+    since=$(mark)
+    press_key s
+    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+      wine "$exe" panel run screen_edit/panel.cfg screen_edit/open.txt --gauges "$dist" --screen 640x512 \
+        >/dev/null 2>render.err || fail "panel run of the saved screen: $(cat render.err)"
+      n=$(compare -metric AE "${saved##* }" screen_saved.png null: 2>&1 | sed -E 's/[^0-9].*//')
+      [ "$n" = 0 ] && pass "the saved screen draws the window where it was dragged" ||
+        fail "the window and the saved screen differ in $n pixels"
+    else
+      fail "no screenshot of the edited screen"
+    fi
+  else
+    fail "Ctrl+S saved nothing: $(lines_since "$since" | tail -3)"
+  fi
+  press_key Escape
+  close_window
+fi
+
 # ---- pause and step ------------------------------------------------------------------
 
 # Tanks draining fast enough that every frame draws: paused, none does;

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gauges.h"
+#include "edit/panel_document.h"
 #include "scene/flight_model.h"
 #include "scene/scene.h"
 
@@ -57,7 +59,10 @@ std::string command_help(const command& c, const char* prefix = "gauge-host ");
 
 // The window a command line names: modules side by side, or one window of
 // a PANEL.cfg (--window/--vc, --gauges). Panel warnings go to warnings.
-scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings);
+// document: where given and the command names a PANEL.cfg, the file is
+// read into it, to be edited, and the window made from what it read.
+scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings,
+                std::unique_ptr<panel_document>* document = nullptr);
 bool names_panel_cfg(const std::string& arg);
 // The light the command line asks for, on a scene made.
 void light_scene(const command_options& o, scene& s);

@@ -14,7 +14,8 @@ bool names_panel_cfg(const std::string& arg) {
     return end == ".cfg";
 }
 
-scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings) {
+scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings,
+                std::unique_ptr<panel_document>* document) {
     if (o.positional.empty()) throw usage_error("MODULE.gau or PANEL.cfg missing");
     const bool panel = names_panel_cfg(o.positional[0]);
     for (const auto& a : o.positional)
@@ -26,8 +27,15 @@ scene window_of(const command_options& o, bool private_copy, std::vector<std::st
                               " is for a PANEL.cfg");
         return modules_scene(o.positional, private_copy);
     }
-    if (o.screen) return load_screen_scene(o.positional[0], o.screen->x, o.screen->y, {o.gauge_dirs, private_copy}, warnings);
-    return load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs, private_copy}, warnings);
+    const panel_load_options load{o.gauge_dirs, private_copy};
+    // One window of the panel as read, or its whole screen.
+    auto scene_of = [&](const panel_cfg& cfg) {
+        return o.screen ? load_screen_scene(cfg, o.screen->x, o.screen->y, load, warnings)
+                        : load_panel_scene(cfg, o.window.value_or(0), o.vc, load, warnings);
+    };
+    if (!document) return scene_of(read_panel_cfg(o.positional[0], warnings));
+    *document = std::make_unique<panel_document>(o.positional[0], warnings);
+    return scene_of((*document)->cfg());
 }
 
 void light_scene(const command_options& o, scene& s) {

@@ -1,6 +1,8 @@
 #include <ostream>
 
 #include "commands/command.h"
+#include "edit/panel_document.h"
+#include "edit/scene_view.h"
 #include "scene/aircraft.h"
 #include "scene/panel_scene.h"
 #include "script/script.h"
@@ -29,12 +31,20 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
     // The whole script is checked before any module is loaded.
     const loaded_script script = load_script(o.positional[1]);
     std::vector<std::string> warnings;
-    scene s = o.screen ? load_screen_scene(o.positional[0], o.screen->x, o.screen->y, {o.gauge_dirs}, warnings)
-                       : load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs}, warnings);
+    // Read once: the scene shows what the script's moves change.
+    panel_document document(o.positional[0], warnings);
+    scene s = o.screen ? load_screen_scene(document.cfg(), o.screen->x, o.screen->y, {o.gauge_dirs}, warnings)
+                       : load_panel_scene(document.cfg(), o.window.value_or(0), o.vc, {o.gauge_dirs}, warnings);
     light_scene(o, s);
     print_warnings(warnings, err);
     scene_runner runner(s);
-    run_script(runner, script.commands, script.name, out);
+    const auto& windows = document.cfg().windows;
+    panel_scene_view view(runner.shown(), document.cfg(),
+                          o.screen ? std::nullopt
+                                   : std::optional<std::size_t>(document.cfg().find(o.window.value_or(0), o.vc) -
+                                                                windows.data()));
+    document.set_view(&view);
+    run_script(runner, script.commands, script.name, out, &document);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "commands/command.h"
+#include "edit/panel_document.h"
 #include "scene/flight_model.h"
 #include "script/session_record.h"
 #include "session/live_panel.h"
@@ -64,7 +65,8 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
     // Without --window a panel is its whole screen, as the pilot sees it.
     command_options shown = o;
     if (names_panel_cfg(o.positional[0]) && !o.window && !o.screen) shown.screen = default_screen;
-    scene s = window_of(shown, true, warnings);
+    std::unique_ptr<panel_document> document;
+    scene s = window_of(shown, true, warnings, &document);
     print_warnings(warnings, err);
     for (const auto& [t, v] : o.sets) s.tokens[t] = v;
     light_scene(o, s);
@@ -72,6 +74,12 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
     if (o.record) recorder = std::make_unique<session_recorder>(*o.record, replay_command(shown), o.aircraft);
     const std::string title = s.title.empty() ? "gauge-host show: " + s.name : s.title + " - gauge-host show";
     live_panel panel(std::move(s), {.aircraft = o.aircraft, .model = o.model}, *trace, recorder.get());
+    if (document) {
+        const auto& windows = document->cfg().windows;
+        panel.edit(*document, shown.screen ? std::nullopt
+                                           : std::optional<std::size_t>(
+                                                 document->cfg().find(o.window.value_or(0), o.vc) - windows.data()));
+    }
     // Values given on the command line win over the flight model's start.
     for (const auto& [t, v] : o.sets) panel.set_token(t, v, "command line");
     run_show_window(panel, {o.scale, o.rate, title});

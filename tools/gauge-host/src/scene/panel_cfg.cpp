@@ -32,15 +32,26 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::vector<std::string> split_fields(const std::string& s) {
-    std::vector<std::string> out;
+// Where each comma-separated field of s lies without its blanks: an
+// empty field where its blanks end.
+std::vector<cfg_span> field_spans(const std::string& s) {
+    std::vector<cfg_span> out;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t comma = s.find(',', start);
-        out.push_back(trim(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start)));
-        if (comma == std::string::npos) return out;
+        const std::size_t comma = std::min(s.find(',', start), s.size());
+        std::size_t a = start, b = comma;
+        while (a < b && is_blank(s[a])) ++a;
+        while (b > a && is_blank(s[b - 1])) --b;
+        out.push_back({a, b});
+        if (comma == s.size()) return out;
         start = comma + 1;
     }
+}
+
+std::vector<std::string> split_fields(const std::string& s) {
+    std::vector<std::string> out;
+    for (const cfg_span& f : field_spans(s)) out.push_back(s.substr(f.begin, f.end - f.begin));
+    return out;
 }
 
 std::optional<int> whole_number(const std::string& s) {
@@ -63,9 +74,7 @@ std::optional<double> decimal(const std::string& s) {
 }
 
 // "prefix" followed by digits only, e.g. "gauge12" or "window00".
-// The largest window or box side taken: beyond it a line is a typing
-// error, and a picture of it would not fit in memory.
-constexpr int max_side = 16384;
+constexpr int max_side = max_panel_side;
 
 std::optional<int> numbered(const std::string& lowered, const std::string& prefix) {
     if (lowered.size() <= prefix.size() || lowered.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
@@ -94,6 +103,7 @@ public:
             std::size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             ++line_;
+            line_bytes_ = {start, std::min(end + 1, text.size())};
             take(cfg, text.substr(start, end - start));
             start = end + 1;
         }
@@ -118,6 +128,13 @@ private:
         const std::size_t eq = line.find('=');
         if (eq == std::string::npos) return warn("not KEY=VALUE, skipped: " + line);
         const std::string key = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        // Where the value lies in the file: from the first byte after '='
+        // that is not blank.
+        std::size_t at = 0;
+        while (is_blank(raw[at])) ++at;
+        at += eq + 1;
+        while (!value.empty() && is_blank(raw[at])) ++at;
+        value_at_ = line_bytes_.begin + at;
         if (key.empty()) return warn("no key before '=', skipped: " + line);
         switch (kind_) {
         case section_kind::none: return warn("outside any section, skipped: " + line);
@@ -166,6 +183,7 @@ private:
             }
         cfg_window& w = cfg.windows.emplace_back();
         w.line = line_;
+        w.header = line_bytes_;
         w.section = name;
         w.vc = vc;
         w.number = *number;
@@ -205,7 +223,10 @@ private:
 
     void window_key(cfg_window& w, const std::string& key, const std::string& value, const std::string& line) {
         const std::string k = lower(key);
-        if (numbered(k, "gauge")) return gauge_line(w, key, value, line);
+        cfg_line& at = w.lines.emplace_back();
+        at.line = line_, at.key = key, at.gauge = numbered(k, "gauge").has_value(), at.bytes = line_bytes_;
+        for (const cfg_span& f : field_spans(value)) at.fields.push_back({value_at_ + f.begin, value_at_ + f.end});
+        if (at.gauge) return gauge_line(w, key, value, line);
         w.key_lines[k] = line_;
         if (k == "position") {
             const auto p = whole_number(value);
@@ -296,6 +317,8 @@ private:
     std::string path_;
     std::vector<std::string>& warnings_;
     int line_ = 0;
+    cfg_span line_bytes_;       // of the line being read, with its line end
+    std::size_t value_at_ = 0;  // where its value starts in the file
     section_kind kind_ = section_kind::none;
     std::size_t window_ = 0;
     std::map<int, std::string> titles_;
@@ -320,6 +343,8 @@ const cfg_window* panel_cfg::find(int number, bool vc) const {
         if (w.vc == vc && w.number == number) return &w;
     return nullptr;
 }
+
+std::string ascii_lower(std::string s) { return lower(std::move(s)); }
 
 std::string window_name(int number, bool vc) {
     char buf[32];
@@ -348,8 +373,6 @@ panel_cfg parse_panel_cfg(const std::string& text, const std::string& path, std:
 }
 
 panel_cfg read_panel_cfg(const std::string& path, std::vector<std::string>& warnings) {
-    // Far more than any panel.cfg: a file this large is not one.
-    constexpr std::size_t max_panel_bytes = 16 << 20;
     return parse_panel_cfg(read_whole_file(path, max_panel_bytes), path, warnings);
 }
 

@@ -14,6 +14,24 @@
 
 namespace gauge_host {
 
+// Where a piece of the file lies: bytes from begin up to end, counted
+// from the file's first byte.
+struct cfg_span {
+    std::size_t begin = 0, end = 0;
+};
+
+// A KEY=VALUE line of a window's section where it lies in the file, so
+// that a value can be changed without touching any other byte.
+struct cfg_line {
+    int line = 0;
+    std::string key;  // as written
+    bool gauge = false;  // a gaugeNN= line
+    cfg_span bytes;   // the whole line with its line end
+    // Each comma-separated field of the value without the blanks around
+    // it; an empty field is an empty span where its blanks end.
+    std::vector<cfg_span> fields;
+};
+
 // One gaugeNN= line of a window.
 struct cfg_gauge {
     int line = 0;
@@ -58,6 +76,8 @@ struct cfg_window {
         return it == key_lines.end() ? line : it->second;
     }
     std::vector<cfg_gauge> gauges;  // in line order
+    cfg_span header;                // the [section] line with its line end
+    std::vector<cfg_line> lines;    // every KEY=VALUE line, read or not, in line order
 
     // The bitmap the window shows: file= where given, else the variant
     // made for the largest screen; null where there is none.
@@ -96,12 +116,23 @@ std::optional<RGB32> parse_rgb(const std::string& value);
 // The same written back.
 std::string rgb_text(RGB32 colour);
 
+// The largest window or gauge box side read: beyond it a line is a typing
+// error, and a picture of it would not fit in memory.
+inline constexpr int max_panel_side = 16384;
+
+// Far more than any panel.cfg: a file this large is not one.
+inline constexpr std::size_t max_panel_bytes = 16 << 20;
+
 // Reads text as the panel.cfg at path; each warning is "path:line: why".
 panel_cfg parse_panel_cfg(const std::string& text, const std::string& path,
                           std::vector<std::string>& warnings);
 
 // The same from the file; throws host_error where it cannot be read.
 panel_cfg read_panel_cfg(const std::string& path, std::vector<std::string>& warnings);
+
+// Keys and section names are ASCII and read in any letter case; the rest
+// of the file is in any code page and is never folded.
+std::string ascii_lower(std::string s);
 
 // "Window00" or "Vcockpit01", for messages and file names.
 std::string window_name(int number, bool vc);

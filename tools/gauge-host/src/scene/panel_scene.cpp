@@ -143,6 +143,16 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
     return out;
 }
 
+PIXBOX gauge_line_box(const cfg_gauge& g, const module_host* host) {
+    int own_w = placeholder_size, own_h = placeholder_size;
+    if (host) own_w = host->gauge_size().x, own_h = host->gauge_size().y;
+    const int w = g.width.value_or(own_w);
+    const int h = g.height ? *g.height
+                  : g.width ? std::max(1, int(std::lround(double(*g.width) * own_h / own_w)))
+                            : own_h;
+    return {g.x, g.y, w, h};
+}
+
 scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_modules& modules,
                         std::vector<std::string>& warnings) {
     scene s;
@@ -170,15 +180,7 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
         sg.gauge_name = g.gauge;
         sg.label = g.text;
         sg.missing = found.missing;
-        // Without a height the gauge keeps its own aspect; without a width,
-        // its own size. A placeholder has no size of its own: it is square.
-        int own_w = placeholder_size, own_h = placeholder_size;
-        if (sg.host) own_w = sg.host->gauge_size().x, own_h = sg.host->gauge_size().y;
-        const int w = g.width.value_or(own_w);
-        const int h = g.height ? *g.height
-                      : g.width ? std::max(1, int(std::lround(double(*g.width) * own_h / own_w)))
-                                : own_h;
-        sg.box = {g.x, g.y, w, h};
+        sg.box = gauge_line_box(g, sg.host.get());
     }
     // The window's space: size_mm; with one value the height follows the
     // background's aspect. Without size_mm, pixel_size, then the
@@ -207,10 +209,14 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
 
 scene load_panel_scene(const std::string& panel_cfg_path, int window, bool vc, const panel_load_options& options,
                        std::vector<std::string>& warnings) {
-    const panel_cfg cfg = read_panel_cfg(panel_cfg_path, warnings);
+    return load_panel_scene(read_panel_cfg(panel_cfg_path, warnings), window, vc, options, warnings);
+}
+
+scene load_panel_scene(const panel_cfg& cfg, int window, bool vc, const panel_load_options& options,
+                       std::vector<std::string>& warnings) {
     const cfg_window* w = cfg.find(window, vc);
-    if (!w) throw host_error(panel_cfg_path + ": has no [" + window_name(window, vc) + "] section");
-    panel_modules modules(panel_cfg_path, options);
+    if (!w) throw host_error(cfg.path + ": has no [" + window_name(window, vc) + "] section");
+    panel_modules modules(cfg.path, options);
     return make_window_scene(cfg, *w, modules, warnings);
 }
 
@@ -262,8 +268,12 @@ scene make_screen_scene(const panel_cfg& cfg, int width, int height, panel_modul
 
 scene load_screen_scene(const std::string& panel_cfg_path, int width, int height, const panel_load_options& options,
                         std::vector<std::string>& warnings) {
-    const panel_cfg cfg = read_panel_cfg(panel_cfg_path, warnings);
-    panel_modules modules(panel_cfg_path, options);
+    return load_screen_scene(read_panel_cfg(panel_cfg_path, warnings), width, height, options, warnings);
+}
+
+scene load_screen_scene(const panel_cfg& cfg, int width, int height, const panel_load_options& options,
+                        std::vector<std::string>& warnings) {
+    panel_modules modules(cfg.path, options);
     return make_screen_scene(cfg, width, height, modules, warnings);
 }
 

@@ -56,6 +56,11 @@ private:
 // separate parts.
 std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative);
 
+// Where a gauge line puts its gauge in the window's space: without a
+// height the gauge keeps its own aspect, without a width its own size; a
+// placeholder (host null) has no size of its own and is square.
+PIXBOX gauge_line_box(const cfg_gauge& line, const module_host* host);
+
 // One window of a read panel as a scene, its modules taken from modules.
 // Problems that leave the window drawable (a background that is not
 // there) are warnings "file:line: ...".
@@ -68,6 +73,9 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
 // (file:line: ...) go to `warnings`.
 scene load_panel_scene(const std::string& panel_cfg, int window, bool vc, const panel_load_options&,
                        std::vector<std::string>& warnings);
+// The same from a panel already read.
+scene load_panel_scene(const panel_cfg& cfg, int window, bool vc, const panel_load_options&,
+                       std::vector<std::string>& warnings);
 
 // The whole screen of a panel at width x height pixels: every window
 // [Window Titles] makes, where the simulator puts it, in its stacking
@@ -75,6 +83,8 @@ scene load_panel_scene(const std::string& panel_cfg, int window, bool vc, const 
 scene make_screen_scene(const panel_cfg& cfg, int width, int height, panel_modules& modules,
                         std::vector<std::string>& warnings);
 scene load_screen_scene(const std::string& panel_cfg, int width, int height, const panel_load_options&,
+                        std::vector<std::string>& warnings);
+scene load_screen_scene(const panel_cfg& cfg, int width, int height, const panel_load_options&,
                         std::vector<std::string>& warnings);
 // What names a panel: its folder's name, as the aircraft's panel folder.
 std::string panel_name(const std::string& panel_cfg_path);

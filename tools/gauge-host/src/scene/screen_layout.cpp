@@ -86,6 +86,54 @@ std::vector<screen_window> screen_windows(const panel_cfg& cfg, std::vector<std:
     return out;
 }
 
+screen_box window_box(const panel_cfg& cfg, const cfg_window& w, int space_w, int space_h, double main_w,
+                      double main_h, std::vector<std::string>& warnings) {
+    screen_box box;
+    auto warn = [&](const char* key, const std::string& why) {
+        warnings.push_back(cfg.path + ":" + std::to_string(w.line_of(key)) + ": [" + w.section + "] " + why);
+    };
+    // The size: window_size as given, else the window's space over the
+    // main window's, times the ratio. The ratio is kept under
+    // window_pos too: dropping it would change a window's size for
+    // moving it.
+    const double ratio = w.size_ratio.value_or(1);
+    box.w = space_w / main_w * ratio;
+    box.h = space_h / main_h * ratio;
+    if (w.share_w && w.share_h) {
+        if (*w.share_w > 0 && *w.share_h > 0) {
+            box.w = *w.share_w, box.h = *w.share_h;
+        } else {
+            warn("window_size", "window_size " + fraction(*w.share_w) + "," + fraction(*w.share_h) +
+                                    " gives no area: the size follows size_mm instead");
+        }
+    }
+    if (box.w > 1 || box.h > 1)
+        warn(w.share_w ? "window_size" : "size_mm", "covers " + percent(box.w) + " x " + percent(box.h) +
+                                                        " of the screen: drawn from its edge and cut off beyond it");
+    // The place: window_pos, else the position grid (lower centre by
+    // default).
+    if (w.pos_x) {
+        if (w.position)
+            warn("position", "position=" + std::to_string(*w.position) + " is overridden by window_pos (line " +
+                                 std::to_string(w.line_of("window_pos")) + ")");
+        box.x = *w.pos_x, box.y = w.pos_y.value_or(0);
+        // The simulator keeps a window on its screen: one placed off it
+        // is moved back as far as it has to be.
+        const double x = std::clamp(box.x, 0.0, std::max(0.0, 1 - box.w));
+        const double y = std::clamp(box.y, 0.0, std::max(0.0, 1 - box.h));
+        if (x != box.x || y != box.y)
+            warn("window_pos", "window_pos " + fraction(box.x) + "," + fraction(box.y) +
+                                   " puts the window off the screen: moved to " + fraction(x) + "," + fraction(y));
+        box.x = x, box.y = y;
+    } else {
+        const int p = w.position.value_or(7);
+        // A window wider than the screen starts at its left edge.
+        box.x = std::max(0.0, grid_start(p % 3, box.w));
+        box.y = std::max(0.0, grid_start(p / 3, box.h));
+    }
+    return box;
+}
+
 std::vector<screen_window> lay_out_screen(const panel_cfg& cfg, std::vector<screen_window> windows,
                                           std::vector<std::string>& warnings) {
     if (windows.empty()) {
@@ -93,51 +141,8 @@ std::vector<screen_window> lay_out_screen(const panel_cfg& cfg, std::vector<scre
         return windows;
     }
     const double main_w = std::max(1, windows.front().space_w), main_h = std::max(1, windows.front().space_h);
-    for (screen_window& s : windows) {
-        const cfg_window& w = *s.window;
-        auto warn = [&](const char* key, const std::string& why) {
-            warnings.push_back(cfg.path + ":" + std::to_string(w.line_of(key)) + ": [" + w.section + "] " + why);
-        };
-        // The size: window_size as given, else the window's space over the
-        // main window's, times the ratio. The ratio is kept under
-        // window_pos too: dropping it would change a window's size for
-        // moving it.
-        const double ratio = w.size_ratio.value_or(1);
-        s.box.w = s.space_w / main_w * ratio;
-        s.box.h = s.space_h / main_h * ratio;
-        if (w.share_w && w.share_h) {
-            if (*w.share_w > 0 && *w.share_h > 0) {
-                s.box.w = *w.share_w, s.box.h = *w.share_h;
-            } else {
-                warn("window_size", "window_size " + fraction(*w.share_w) + "," + fraction(*w.share_h) +
-                                        " gives no area: the size follows size_mm instead");
-            }
-        }
-        if (s.box.w > 1 || s.box.h > 1)
-            warn(w.share_w ? "window_size" : "size_mm", "covers " + percent(s.box.w) + " x " + percent(s.box.h) +
-                                                            " of the screen: drawn from its edge and cut off beyond it");
-        // The place: window_pos, else the position grid (lower centre by
-        // default).
-        if (w.pos_x) {
-            if (w.position)
-                warn("position", "position=" + std::to_string(*w.position) + " is overridden by window_pos (line " +
-                                     std::to_string(w.line_of("window_pos")) + ")");
-            s.box.x = *w.pos_x, s.box.y = w.pos_y.value_or(0);
-            // The simulator keeps a window on its screen: one placed off it
-            // is moved back as far as it has to be.
-            const double x = std::clamp(s.box.x, 0.0, std::max(0.0, 1 - s.box.w));
-            const double y = std::clamp(s.box.y, 0.0, std::max(0.0, 1 - s.box.h));
-            if (x != s.box.x || y != s.box.y)
-                warn("window_pos", "window_pos " + fraction(s.box.x) + "," + fraction(s.box.y) +
-                                       " puts the window off the screen: moved to " + fraction(x) + "," + fraction(y));
-            s.box.x = x, s.box.y = y;
-        } else {
-            const int p = w.position.value_or(7);
-            // A window wider than the screen starts at its left edge.
-            s.box.x = std::max(0.0, grid_start(p % 3, s.box.w));
-            s.box.y = std::max(0.0, grid_start(p / 3, s.box.h));
-        }
-    }
+    for (screen_window& s : windows)
+        s.box = window_box(cfg, *s.window, s.space_w, s.space_h, main_w, main_h, warnings);
     // Higher zorder over lower; equal ones in [Window Titles] order, the
     // later over the earlier.
     std::stable_sort(windows.begin(), windows.end(),

@@ -37,6 +37,12 @@ struct screen_window {
 // space is left for the caller, who knows its background.
 std::vector<screen_window> screen_windows(const panel_cfg& cfg, std::vector<std::string>& warnings);
 
+// Where one window stands: its share of the screen from its space
+// against the main window's (main_w x main_h), its place from window_pos
+// or the position grid. Warnings as lay_out_screen gives them.
+screen_box window_box(const panel_cfg& cfg, const cfg_window& window, int space_w, int space_h, double main_w,
+                      double main_h, std::vector<std::string>& warnings);
+
 // Lays out windows (in [Window Titles] order, the first the main window
 // whose space spans the screen) and returns them in stacking order, the
 // bottom one first. Contradictions and windows the screen cannot hold are

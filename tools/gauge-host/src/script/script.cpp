@@ -10,6 +10,7 @@
 
 #include "draw/png.h"
 #include "scene/aircraft.h"
+#include "scene/panel_cfg.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
@@ -44,19 +45,43 @@ const verb verbs[] = {
     {script_command::window, "window", "WINDOW open|close",
      "open or close a window of the whole screen (--screen): WINDOW\nis its [Window Titles] title, WindowNN or NN",
      0, 0},
+    {script_command::move, "move", "KEY X Y [W H]",
+     "move a gauge line's box to X, Y (and make it W x H), whole numbers\nin its window's space; KEY as in panel.cfg, led by its section\nwhere several windows have it: Window01/gauge03",
+     0, 0},
+    {script_command::place, "place", "WINDOW X Y [W H]",
+     "put a window (its section, e.g. Window01) at X, Y (and make it\nW x H), fractions of the screen: its window_pos (and window_size)",
+     0, 0},
+    {script_command::undo, "undo", "", "undo the last move or place", 0, 0},
+    {script_command::save, "save", "[FILE]",
+     "write panel.cfg with the moves, or a copy of it to FILE; the\nversion before stays beside it as .bak",
+     0, 0},
 };
+
+// A verb's arguments as its help gives them: a word in brackets is
+// optional, and the words of one pair of brackets go together.
+struct parameter {
+    std::string name;
+    int group = -1;  // the optional group it belongs to; -1: required
+};
+
+std::vector<parameter> parameters_of(const char* arguments) {
+    std::vector<parameter> out;
+    int group = -1, groups = 0;
+    std::istringstream in(arguments);
+    for (std::string word; in >> word;) {
+        if (word.front() == '[') group = groups++, word.erase(0, 1);
+        const bool closes = word.back() == ']';
+        if (closes) word.pop_back();
+        out.push_back({word, group});
+        if (closes) group = -1;
+    }
+    return out;
+}
 
 const struct {
     const char* name;
     mouse_button button;
 } buttons[] = {{"left", mouse_button::left}, {"middle", mouse_button::middle}, {"right", mouse_button::right}};
-
-std::vector<std::string> words_of(const std::string& s) {
-    std::istringstream in(s);
-    std::vector<std::string> w;
-    for (std::string word; in >> word;) w.push_back(word);
-    return w;
-}
 
 // A script line's words up to its comment. A word may stand in double
 // quotes, as a file name with spaces does ("C:\My panels\a.png"): it
@@ -117,7 +142,9 @@ std::string script_help() {
                "  its gauge pixels. A click or hold goes to the gauge drawn last under the\n"
                "  point, at the gauge pixel the point maps to; tokens are the window's,\n"
                "  shared by all its gauges; where the window holds several gauges, each\n"
-               "  line names the gauge it concerns.\n";
+               "  line names the gauge it concerns.\n"
+               "  move, place, undo and save change the PANEL.cfg of `panel run`; a save\n"
+               "  changes only the numbers moved, every other byte of the file stays.\n";
 }
 
 std::vector<script_command> parse_script(const std::string& text, const std::string& name) {
@@ -156,15 +183,18 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
                                      [&](const verb& v) { return name == v.name; });
         if (v == std::end(verbs)) fail("unknown command '" + name + "'");
         c.kind = v->kind;
-        const std::vector<std::string> params = words_of(v->arguments);
+        const std::vector<parameter> params = parameters_of(v->arguments);
+        const std::size_t given = w.size() - 1;
         const std::size_t required = std::size_t(
-            std::count_if(params.begin(), params.end(), [](const std::string& p) { return p[0] != '['; }));
-        if (w.size() - 1 < required || w.size() - 1 > params.size())
+            std::count_if(params.begin(), params.end(), [](const parameter& p) { return p.group < 0; }));
+        // An optional group is given whole or not at all.
+        const bool splits_group = given > 0 && given < params.size() && params[given].group >= 0 &&
+                                  params[given].group == params[given - 1].group;
+        if (given < required || given > params.size() || splits_group)
             fail(std::string(v->name) + (params.empty() ? " takes nothing" : " takes " + std::string(v->arguments)));
-        bool have_x = false;
+        bool have_x = false, have_w = false;
         for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-            std::string param = params[i];
-            if (param[0] == '[') param = param.substr(1, param.size() - 2);
+            const std::string& param = params[i].name;
             const std::string& word = w[i + 1];
             if (param == "TOKEN") {
                 const auto t = parse_token(word);
@@ -174,6 +204,23 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
                 const auto value = parse_value(word);
                 if (!value) fail("'" + word + "' is not a number");
                 c.value = *value;
+            } else if (c.kind == script_command::place && param != "WINDOW") {
+                // Fractions of the screen: a window may stand partly off it,
+                // never have no size.
+                const bool size = param == "W" || param == "H";
+                const auto v = parse_value(word);
+                if (!v || !std::isfinite(*v) || (size ? !(std::round(*v * 1000) > 0) || *v > 10 : std::fabs(*v) > 10))
+                    fail(size ? "W and H must be fractions of the screen above 0 (0.001 at least) up to 10"
+                              : "X and Y must be fractions of the screen from -10 to 10");
+                c.screen[i - 1] = *v;
+                c.sized = c.sized || size;
+            } else if (param == "KEY" || param == "WINDOW") {
+                c.name = word;
+            } else if (param == "W" || param == "H") {
+                const auto n = parse_integer(word, 1, max_panel_side);
+                if (!n) fail("W and H must be whole numbers from 1 to " + std::to_string(max_panel_side));
+                (have_w ? c.height : c.width) = int(*n);
+                have_w = c.sized = true;
             } else if (param == "X" || param == "Y") {
                 const auto n = parse_integer(word, -100000, 100000);
                 if (!n) fail("X and Y must be whole numbers");
@@ -193,8 +240,6 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
             } else if (param == "day|night") {
                 if (word != "day" && word != "night") fail("light is day or night, not '" + word + "'");
                 c.night = word == "night";
-            } else if (param == "WINDOW") {
-                c.window_name = word;
             } else if (param == "open|close") {
                 if (word != "open" && word != "close") fail("a window is open or close, not '" + word + "'");
                 c.open = word == "open";

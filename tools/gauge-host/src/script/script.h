@@ -13,7 +13,7 @@
 namespace gauge_host {
 
 struct script_command {
-    enum kind_t { set, click, hold, frame, render, hover, token, texts, light, window } kind;
+    enum kind_t { set, click, hold, frame, render, hover, token, texts, light, window, move, place, undo, save } kind;
     int line = 0;
     ID32 token_id = 0;
     double value = 0;
@@ -23,8 +23,14 @@ struct script_command {
     int scale = 1;
     std::string file;
     bool night = false;
-    std::string window_name;  // window: a title, WindowNN or NN
-    bool open = false;        // window: open (true) or close
+    bool open = false;           // window: open (true) or close
+    std::string name;            // move: the gauge line's KEY; place and window: the WINDOW
+    bool sized = false;          // move and place: W and H given
+    int width = 0, height = 0;   // move: W and H, in the window's space
+    double screen[4] = {};       // place: X, Y, W, H as fractions of the screen
+
+    // Whether the line changes a panel.cfg, which only a panel's script can.
+    bool edits() const { return kind == move || kind == place || kind == undo || kind == save; }
 };
 
 // Limits on a script, each refused with its own message.

@@ -97,10 +97,85 @@ public:
     std::ostream& out_;
 };
 
+std::string fractions_text(const std::optional<screen_fractions>& f) {
+    char buf[64];
+    if (!f) return "as the file leaves it";
+    std::snprintf(buf, sizeof buf, "%.3f,%.3f", f->x, f->y);
+    return buf;
+}
+
+std::string layout_text(const panel_document& d, std::size_t window) {
+    const window_layout l = d.layout(window);
+    return printable(d.cfg().windows[window].section) + " window_pos " + fractions_text(l.pos) + ", window_size " +
+           fractions_text(l.size);
+}
+
+// A change to the panel.cfg: printed as the line or the window now
+// stands.
+void edit(panel_document& d, const script_command& c, std::ostream& out) {
+    out << c.line << ": ";
+    switch (c.kind) {
+    case script_command::move: {
+        const gauge_ref g = d.find_gauge(c.name);
+        line_box box = d.box(g);
+        box.x = c.point.x, box.y = c.point.y;
+        if (c.sized) box.width = c.width, box.height = c.height;
+        d.move(g, box);
+        out << "moved " << printable(d.line_text(g)) << "\n";
+        break;
+    }
+    case script_command::place: {
+        const std::size_t w = d.find_window(c.name);
+        window_layout l = d.layout(w);
+        l.pos = screen_fractions{c.screen[0], c.screen[1]};
+        if (c.sized) l.size = screen_fractions{c.screen[2], c.screen[3]};
+        d.place(w, l);
+        out << "placed " << layout_text(d, w) << "\n";
+        break;
+    }
+    case script_command::undo: {
+        const auto undone = d.undo();
+        if (!undone)
+            out << "nothing to undo\n";
+        else if (undone->line)
+            out << "undone: " << printable(d.line_text(*undone->line)) << "\n";
+        else
+            out << "undone: " << layout_text(d, undone->window) << "\n";
+        break;
+    }
+    case script_command::save:
+        if (!c.file.empty()) {
+            d.save_as_copy(c.file);
+            out << "saved a copy as " << printable(c.file) << "\n";
+        } else if (d.save()) {
+            out << "saved " << printable(d.path()) << ", the version before kept as " << printable(d.path() + ".bak")
+                << "\n";
+        } else {
+            out << printable(d.path()) << " has no change to save\n";
+        }
+        break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 void run_script(scene_runner& r, const std::vector<script_command>& commands, const std::string& name,
-                std::ostream& out) {
+                std::ostream& out, panel_document* document) {
+    // Every gauge line and window a script names is found before anything
+    // runs, as every line is read before.
+    for (const auto& c : commands) {
+        if (!c.edits()) continue;
+        if (!document)
+            throw host_error(name + ":" + std::to_string(c.line) +
+                             ": changes a panel.cfg, which `panel run` drives; there is none here");
+        try {
+            if (c.kind == script_command::move) document->find_gauge(c.name);
+            if (c.kind == script_command::place) document->check_placeable(document->find_window(c.name));
+        } catch (const host_error& e) {
+            throw host_error(name + ":" + std::to_string(c.line) + ": " + e.what());
+        }
+    }
     session s(r, out);
     r.frame();
     s.report_events(0);
@@ -171,12 +246,12 @@ void run_script(scene_runner& r, const std::vector<script_command>& commands, co
             if (screen.windows.empty())
                 throw host_error(name + ":" + std::to_string(c.line) +
                                  ": window opens and closes the windows of the whole screen: give --screen WxH");
-            const int w = find_window(screen, c.window_name);
+            const int w = find_window(screen, c.name);
             if (w < 0) {
                 std::string known;
                 for (const auto& win : screen.windows)
                     known += (known.empty() ? "" : ", ") + win.name + " \"" + win.title + "\"";
-                throw host_error(name + ":" + std::to_string(c.line) + ": no window " + printable(c.window_name) +
+                throw host_error(name + ":" + std::to_string(c.line) + ": no window " + printable(c.name) +
                                  " on the screen (" + printable(known) + ")");
             }
             scene_window& win = screen.windows[std::size_t(w)];
@@ -188,6 +263,16 @@ void run_script(scene_runner& r, const std::vector<script_command>& commands, co
         }
         case script_command::token:
             out << c.line << ": token " << c.token_id << " = " << number(r.token(c.token_id)) << "\n";
+            break;
+        case script_command::move:
+        case script_command::place:
+        case script_command::undo:
+        case script_command::save:
+            try {
+                edit(*document, c, out);
+            } catch (const host_error& e) {
+                throw host_error(name + ":" + std::to_string(c.line) + ": " + e.what());
+            }
             break;
         case script_command::texts:
             for (const auto& g : sc.gauges) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/panel_document.h"
 #include "scene/scene_runner.h"
 #include "script/script.h"
 
@@ -17,8 +18,10 @@ namespace gauge_host {
 
 // Runs the commands, printing what happens to out, each line led by its
 // script line number. One frame runs before the first command, so the
-// panel is up.
+// panel is up. move, place, undo and save change document, which shows
+// its changes in the runner's scene through its view; without one, a
+// script holding them is refused before anything runs.
 void run_script(scene_runner& runner, const std::vector<script_command>& commands, const std::string& name,
-                std::ostream& out);
+                std::ostream& out, panel_document* document = nullptr);
 
 }  // namespace gauge_host

@@ -86,6 +86,51 @@ void session_recorder::window(const std::string& title, int number, bool open) {
     save();
 }
 
+namespace {
+
+// A word of a script line: in double quotes where it holds a space or a
+// '#', as a script reads it.
+std::string script_word(const std::string& s) {
+    return s.find_first_of(" \t#") == std::string::npos ? s : "\"" + s + "\"";
+}
+
+std::string fraction(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    return buf;
+}
+
+}  // namespace
+
+void session_recorder::moved(const std::string& key, const line_box& box) {
+    flush_frames();
+    std::string line = "move " + script_word(key) + " " + std::to_string(box.x) + " " + std::to_string(box.y);
+    if (box.width && box.height) line += " " + std::to_string(*box.width) + " " + std::to_string(*box.height);
+    lines_.push_back(line);
+    save();
+}
+
+void session_recorder::placed(const std::string& window, const window_layout& layout, bool sized) {
+    if (!layout.pos) return;
+    flush_frames();
+    std::string line = "place " + script_word(window) + " " + fraction(layout.pos->x) + " " + fraction(layout.pos->y);
+    if (sized && layout.size) line += " " + fraction(layout.size->x) + " " + fraction(layout.size->y);
+    lines_.push_back(line);
+    save();
+}
+
+void session_recorder::undone() {
+    flush_frames();
+    lines_.push_back("undo");
+    save();
+}
+
+void session_recorder::saved_panel(const std::string& file) {
+    flush_frames();
+    lines_.push_back(file.empty() ? "save" : "save " + script_word(file));
+    save();
+}
+
 void session_recorder::save() const {
     // As the session goes, so that a window that ends by a failure leaves
     // every step up to it; each time whole, through a file that replaces

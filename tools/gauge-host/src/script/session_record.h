@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "edit/panel_document.h"
 #include "module/host.h"
 
 namespace gauge_host {
@@ -33,6 +34,14 @@ public:
     // A window of the screen opened or closed: by its title, or by its
     // number where the title would not read back.
     void window(const std::string& title, int number, bool open);
+    // Changes to the panel.cfg, written as the lines that make them again:
+    // a gauge line (named as a script names it) moved to box; a window
+    // placed, with its size where sized; the last change undone; the
+    // panel.cfg saved, or a copy of it to file.
+    void moved(const std::string& key, const line_box& box);
+    void placed(const std::string& window, const window_layout& layout, bool sized);
+    void undone();
+    void saved_panel(const std::string& file = {});
     // Writes the file: the last tokens, a frame and `texts`. Throws
     // host_error naming the file when it cannot be written.
     void finish(const std::map<ID32, double>& live);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "scene/flight_model.h"
+#include "scene/panel_cfg.h"
 #include "script/script.h"
 #include "support/errors.h"
 #include "support/file_access.h"
@@ -72,6 +73,7 @@ live_panel::live_panel(scene s, live_options options, trace_log& trace, session_
 }
 
 live_panel::~live_panel() {
+    if (document_) document_->set_view(nullptr);
     // The window closes the panel itself and reports what fails; this is
     // for an error path, where a second message would hide the first.
     try {
@@ -185,7 +187,7 @@ live_panel::pointer live_panel::at(PIXPOINT p) {
     const scene_hit hit = locate(scene_, placed(), p);
     out.gauge = hit.gauge;
     out.gauge_point = hit.gauge_point;
-    if (hit.gauge < 0 || !scene_.gauges[std::size_t(hit.gauge)].host) return out;
+    if (editing_ || hit.gauge < 0 || !scene_.gauges[std::size_t(hit.gauge)].host) return out;
     const auto h = runner_.hover(hit.gauge, hit.gauge_point);
     out.area = h.area, out.cursor = h.cursor, out.has_tooltip = h.has_tooltip, out.tooltip = h.tooltip;
     return out;
@@ -193,6 +195,10 @@ live_panel::pointer live_panel::at(PIXPOINT p) {
 
 void live_panel::press(PIXPOINT p, mouse_button b, unsigned long now_ms) {
     if (hold_.down) return;  // one button at a time, as the areas know one
+    if (editing_) {
+        trace_.line(std::string("press ") + button_name(b) + " at " + point_text(p) + ": editing, no module called");
+        return;
+    }
     const scene_hit where = locate(scene_, placed(), p);
     const std::string what = std::string("press ") + button_name(b);
     if (where.gauge < 0 || !scene_.gauges[std::size_t(where.gauge)].host) {
@@ -335,6 +341,185 @@ void live_panel::reload(watched& w) {
     }
     runner_.modules_replaced();
     compose_at(placed().factor);
+}
+
+// The document's changes reach the scene through its view; the
+// compositor keeps the boxes and places it was made with, so it is made
+// anew.
+class live_panel::edit_view : public layout_view {
+public:
+    edit_view(live_panel& panel, std::optional<std::size_t> window)
+        : panel_(panel), view_(panel.scene_, panel.document_->cfg(), window) {}
+    void gauge_moved(gauge_ref line, const line_box& now) override {
+        view_.gauge_moved(line, now);
+        panel_.compose_at(panel_.placed().factor);
+    }
+    void window_placed(std::size_t window, const window_layout& now) override {
+        view_.window_placed(window, now);
+        panel_.compose_at(panel_.placed().factor);
+    }
+    const panel_scene_view& view() const { return view_; }
+
+private:
+    live_panel& panel_;
+    panel_scene_view view_;
+};
+
+void live_panel::set_editing(bool on) {
+    // Never with a button held on a gauge: its release is the module's.
+    if (on == editing_ || hold_.down) return;
+    editing_ = on;
+    trace_.line(std::string("edit ") + (on ? "on" : "off"));
+}
+
+void live_panel::preview_gauge(int gauge, const line_box& box) {
+    const auto line = line_of(gauge);
+    if (!line) return;
+    edit_view_->gauge_moved(*line, box);
+}
+
+void live_panel::end_preview(int gauge) {
+    const auto line = line_of(gauge);
+    if (!line) return;
+    edit_view_->gauge_moved(*line, document_->box(*line));
+}
+
+void live_panel::edit(panel_document& document, std::optional<std::size_t> window) {
+    document_ = &document;
+    edit_view_ = std::make_unique<edit_view>(*this, window);
+    document.set_view(edit_view_.get());
+}
+
+std::optional<gauge_ref> live_panel::line_of(int gauge) const {
+    if (!edit_view_ || gauge < 0 || std::size_t(gauge) >= scene_.gauges.size()) return std::nullopt;
+    return edit_view_->view().line_of(gauge);
+}
+
+namespace {
+
+std::string box_text(const line_box& b) {
+    return std::to_string(b.x) + "," + std::to_string(b.y) + (b.width ? "," + std::to_string(*b.width) : "") +
+           (b.height ? "," + std::to_string(*b.height) : "");
+}
+
+}  // namespace
+
+bool live_panel::move_gauge(int gauge, const line_box& box) {
+    const auto line = line_of(gauge);
+    if (!line || !document_->move(*line, box)) return false;
+    trace_.line("move gauge " + std::to_string(gauge + 1) + " " + document_->gauge_name(*line) + " to " +
+                box_text(box));
+    if (recorder_) recorder_->moved(document_->gauge_name(*line), box);
+    return true;
+}
+
+std::optional<std::size_t> live_panel::window_line_of(int shown_window) const {
+    if (!edit_view_ || shown_window < 0 || std::size_t(shown_window) >= scene_.windows.size()) return std::nullopt;
+    const std::size_t w = edit_view_->view().window_of(shown_window);
+    if (w >= document_->cfg().windows.size()) return std::nullopt;
+    return w;
+}
+
+bool live_panel::place_window(int shown_window, const window_layout& layout) {
+    const auto w = window_line_of(shown_window);
+    if (!w || !document_->place(*w, layout)) return false;
+    const std::string& section = document_->cfg().windows[*w].section;
+    trace_.line("place window " + section);
+    if (recorder_) recorder_->placed(section, document_->layout(*w), layout.size.has_value());
+    return true;
+}
+
+void live_panel::preview_window(int shown_window, const window_layout& layout) {
+    if (const auto w = window_line_of(shown_window)) edit_view_->window_placed(*w, layout);
+}
+
+void live_panel::end_window_preview(int shown_window) {
+    if (const auto w = window_line_of(shown_window)) edit_view_->window_placed(*w, document_->layout(*w));
+}
+
+void live_panel::told(const panel_document::change& c, const char* what) {
+    if (c.line) {
+        const line_box box = document_->box(*c.line);
+        trace_.line(std::string(what) + " " + document_->gauge_name(*c.line) + " " + box_text(box));
+    } else {
+        trace_.line(std::string(what) + " " + document_->cfg().windows[c.window].section);
+    }
+}
+
+bool live_panel::undo() {
+    if (!document_) return false;
+    const auto c = document_->undo();
+    if (!c) return false;
+    told(*c, "undo");
+    if (recorder_) recorder_->undone();
+    return true;
+}
+
+bool live_panel::redo() {
+    if (!document_) return false;
+    const auto c = document_->redo();
+    if (!c) return false;
+    told(*c, "redo");
+    // A script has no redo: the change is written again as it stands.
+    if (recorder_) {
+        if (c->line)
+            recorder_->moved(document_->gauge_name(*c->line), document_->box(*c->line));
+        else
+            recorder_->placed(document_->cfg().windows[c->window].section, document_->layout(c->window), true);
+    }
+    return true;
+}
+
+bool live_panel::save() {
+    if (!document_) return false;
+    try {
+        if (!document_->save()) {
+            trace_.line("save: nothing changed");
+            return false;
+        }
+    } catch (const host_error& e) {
+        trace_.line(std::string("save failed: ") + e.what());
+        throw;
+    }
+    trace_.line("save " + document_->path());
+    if (recorder_) recorder_->saved_panel();
+    return true;
+}
+
+bool live_panel::reload_document(std::vector<std::string>& warnings) {
+    if (!document_) return false;
+    panel_document fresh(document_->path(), warnings);
+    // The scene's gauges are the lines as they were: only boxes and
+    // places can follow.
+    auto same_gauge = [](const cfg_gauge& a, const cfg_gauge& b) {
+        return ascii_lower(a.module) == ascii_lower(b.module) && ascii_lower(a.gauge) == ascii_lower(b.gauge);
+    };
+    const panel_cfg& was = document_->cfg();
+    std::optional<std::size_t> window;
+    for (std::size_t i = 0; i < was.windows.size(); ++i) {
+        const bool shown = edit_view_->view().window() ? *edit_view_->view().window() == i
+                                                       : edit_view_->view().scene_window_of(i).has_value();
+        if (!shown) continue;
+        const cfg_window* now = fresh.cfg().find(was.windows[i].number, was.windows[i].vc);
+        if (!now || now->gauges.size() != was.windows[i].gauges.size() ||
+            !std::equal(was.windows[i].gauges.begin(), was.windows[i].gauges.end(), now->gauges.begin(), same_gauge)) {
+            trace_.line("reload " + document_->path() + ": its gauge lines changed, not shown");
+            return false;
+        }
+        if (edit_view_->view().window()) window = std::size_t(now - fresh.cfg().windows.data());
+    }
+    *document_ = std::move(fresh);
+    edit(*document_, window);
+    const panel_cfg& cfg = document_->cfg();
+    for (std::size_t w = 0; w < cfg.windows.size(); ++w) {
+        for (std::size_t i = 0; i < cfg.windows[w].gauges.size(); ++i) {
+            const cfg_gauge& g = cfg.windows[w].gauges[i];
+            edit_view_->gauge_moved({w, i}, {g.x, g.y, g.width, g.height});
+        }
+        if (!cfg.windows[w].vc) edit_view_->window_placed(w, document_->layout(w));
+    }
+    trace_.line("reload " + document_->path());
+    return true;
 }
 
 void live_panel::close() {

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "draw/canvas.h"
+#include "edit/panel_document.h"
+#include "edit/scene_view.h"
 #include "module/host.h"
 #include "scene/compose.h"
 #include "scene/flight_model.h"
@@ -98,6 +100,45 @@ public:
     // load; empty when none did.
     const std::string& reload_problem() const { return reload_problem_; }
 
+    // Editing the panel.cfg shown: its document, and which of its windows
+    // the scene is (its gauges that window's lines, in order). A change
+    // made here moves the gauge at once and goes to --record as the
+    // script line that makes it again.
+    // window: none where the scene is the document's whole screen.
+    void edit(panel_document& document, std::optional<std::size_t> window);
+    panel_document* document() const { return document_; }
+    // The document's line a scene gauge draws; none without a document.
+    std::optional<gauge_ref> line_of(int gauge) const;
+    // The line's box, in the window's space, made box.
+    bool move_gauge(int gauge, const line_box& box);
+    bool undo();
+    bool redo();
+    // Writes the panel.cfg (see panel_document::save); false when nothing
+    // changed. Throws host_error, writing nothing, as that does.
+    bool save();
+    // While editing, the mouse places gauges: no mouse call reaches a
+    // module (at() names the gauge under the point and nothing more, a
+    // press does nothing), and the gauges run on. Not switched while a
+    // button is held on a gauge, whose release is the module's.
+    void set_editing(bool on);
+    bool editing() const { return editing_; }
+    // The gauge shown at box while it is dragged, the document left as it
+    // is; end_preview puts it where the document has it.
+    void preview_gauge(int gauge, const line_box& box);
+    void end_preview(int gauge);
+    // On a screen: the document's window a scene window shows, its place
+    // made layout (window_pos and window_size, fractions of the screen),
+    // and the same shown while dragged, the document left as it is.
+    std::optional<std::size_t> window_line_of(int shown_window) const;
+    bool place_window(int shown_window, const window_layout& layout);
+    void preview_window(int shown_window, const window_layout& layout);
+    void end_window_preview(int shown_window);
+    // Reads the panel.cfg again, dropping the changes, and moves every
+    // gauge where it now says; false, changing nothing, where the file's
+    // gauge lines are no longer the ones shown (other modules or another
+    // number of lines), which only opening it anew can show.
+    bool reload_document(std::vector<std::string>& warnings);
+
     // The last texts, the recording written, the gauges unloaded.
     void close();
 
@@ -132,6 +173,9 @@ private:
     void reload(watched& w);
     static file_stamp stamp_of(const std::string& path);
 
+    class edit_view;
+    void told(const panel_document::change& c, const char* what);
+
     scene scene_;
     scene_runner runner_;
     std::optional<compositor> compositor_;
@@ -144,6 +188,9 @@ private:
     hold_state hold_;
     bool closed_ = false;
     std::string reload_problem_;
+    panel_document* document_ = nullptr;
+    bool editing_ = false;
+    std::unique_ptr<edit_view> edit_view_;
 };
 
 }  // namespace gauge_host

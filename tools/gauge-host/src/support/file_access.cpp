@@ -131,9 +131,11 @@ std::string read_whole_file(const std::string& path, std::size_t max_bytes) {
     return out;
 }
 
-void write_file_replacing(const std::string& path, const std::vector<unsigned char>& bytes) {
+void write_file_replacing(const std::string& path, const std::vector<unsigned char>& bytes,
+                          const std::string& keep_as) {
     if (path.empty()) throw host_error("no output file named");
     refuse_device(path);
+    if (!keep_as.empty()) refuse_device(keep_as);
     const std::wstring target = full_path(path);
     const std::wstring temp = target + L".part" + std::to_wstring(GetCurrentProcessId());
     HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -147,11 +149,40 @@ void write_file_replacing(const std::string& path, const std::vector<unsigned ch
         DeleteFileW(temp.c_str());
         throw host_error(printable(path) + ": write failed: " + windows_message(error ? error : GetLastError(), path));
     }
+    if (!keep_as.empty() && file_exists(path)) {
+        // Copied, not renamed, so that path is never missing; through a
+        // file of its own, so that a failure leaves the last one whole.
+        const std::wstring backup = full_path(keep_as);
+        const std::wstring backup_temp = backup + L".part" + std::to_wstring(GetCurrentProcessId());
+        if (!CopyFileW(target.c_str(), backup_temp.c_str(), FALSE) ||
+            !MoveFileExW(backup_temp.c_str(), backup.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            error = GetLastError();
+            DeleteFileW(backup_temp.c_str());
+            DeleteFileW(temp.c_str());
+            throw host_error(printable(path) + ": nothing written, as the version before cannot be kept as " +
+                             printable(keep_as) + ": " + windows_message(error, keep_as));
+        }
+    }
     if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
         error = GetLastError();
         DeleteFileW(temp.c_str());
         throw host_error(printable(path) + ": cannot be written: " + windows_message(error, path));
     }
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE f = CreateFileW(full_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (f == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(f, &info);
+        CloseHandle(f);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION x{}, y{};
+    if (!identity(a, x) || !identity(b, y)) return false;
+    return x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+           x.nFileIndexLow == y.nFileIndexLow;
 }
 
 }  // namespace gauge_host

@@ -51,7 +51,14 @@ std::FILE* open_file(const std::string& path, const char* mode);
 std::string read_whole_file(const std::string& path, std::size_t max_bytes);
 
 // Writes bytes to path through a temporary file beside it that is renamed
-// over path at the end, so that a failure leaves no partial file.
-void write_file_replacing(const std::string& path, const std::vector<unsigned char>& bytes);
+// over path at the end, so that a failure leaves no partial file. Where
+// keep_as is named and path is there, the file as it stood is first kept
+// whole as keep_as (replacing it); a failure to keep it writes nothing.
+void write_file_replacing(const std::string& path, const std::vector<unsigned char>& bytes,
+                          const std::string& keep_as = {});
+
+// Whether both paths name one file that is there, however each is
+// spelt (letter case, relative or full, "..").
+bool same_file(const std::string& a, const std::string& b);
 
 }  // namespace gauge_host

@@ -15,6 +15,10 @@ void show_window::pointer_moved(POINT p) {
         TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, window_, 0};
         tracking_leave_ = TrackMouseEvent(&t);
     }
+    if (panel_.editing()) {
+        edit_pointer(p);
+        return;
+    }
     live_panel::pointer at;
     if (in_area(p)) at = panel_.at(output_point(p));
     const UINT32 cursor = at.gauge >= 0 ? at.cursor : CURSOR_NORMAL;
@@ -42,7 +46,13 @@ void show_window::pointer_moved(POINT p) {
 void show_window::show_tooltip() {
     KillTimer(window_, hover_timer);
     if (!in_area(pointer_) || buttons_down_) return;
-    const auto at = panel_.at(output_point(pointer_));
+    live_panel::pointer at = panel_.at(output_point(pointer_));
+    // Editing, the gauge under the pointer shows its whole line.
+    if (panel_.editing()) {
+        const auto line = panel_.line_of(edit_hover_);
+        at.has_tooltip = line.has_value();
+        if (line) at.tooltip = panel_.document()->line_text(*line);
+    }
     if (!at.has_tooltip || (tooltip_shown_ && at.tooltip == tooltip_text_)) return;
     tooltip_text_ = at.tooltip;
     tooltip_shown_ = true;
@@ -74,9 +84,14 @@ void show_window::press(POINT p, mouse_button b) {
     SetFocus(window_);
     hide_tooltip();
     if (buttons_down_ || !in_area(p)) return;
+    if (panel_.editing() && b != mouse_button::left) return;
     buttons_down_ = 1;
     held_button_ = b;
     SetCapture(window_);
+    if (panel_.editing()) {
+        edit_press(p);
+        return;
+    }
     panel_.press(output_point(p), b, now());
     schedule_repeat();
 }
@@ -86,6 +101,10 @@ void show_window::release(POINT p, mouse_button b) {
     buttons_down_ = 0;
     KillTimer(window_, repeat_timer);
     ReleaseCapture();
+    if (panel_.editing()) {
+        edit_release(p);
+        return;
+    }
     panel_.release(output_point(p), b, now());
 }
 

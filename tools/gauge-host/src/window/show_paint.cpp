@@ -71,10 +71,11 @@ void show_window::paint_area(RECT r) {
     const auto& gauges = panel_.shown().gauges;
     shown_versions_.resize(gauges.size());
     for (std::size_t i = 0; i < gauges.size(); ++i) shown_versions_[i] = panel_.picture_version(int(i));
-    if (overlay_) {
+    if (overlay_ || panel_.editing()) {
         HRGN clip = CreateRectRgnIndirect(&r);
         SelectClipRgn(back_dc_, clip);
-        draw_overlay();
+        if (overlay_) draw_overlay();
+        if (panel_.editing()) draw_layout();
         SelectClipRgn(back_dc_, nullptr);
         DeleteObject(clip);
         GdiFlush();

@@ -200,7 +200,9 @@ void show_window::fail(std::exception_ptr e) {
 bool show_window::key_message(const MSG& m) {
     // The gauge keys act wherever the focus is inside the window; an edit
     // box keeps digits, minus, point and Enter, none of them a gauge key.
-    if (m.message != WM_KEYDOWN || !show_key_for(unsigned(m.wParam), shift_held())) return false;
+    if (m.message != WM_KEYDOWN ||
+        !show_key_for(unsigned(m.wParam), GetKeyState(VK_CONTROL) < 0, panel_.editing(), shift_held()))
+        return false;
     if (m.hwnd != window_ && !IsChild(window_, m.hwnd)) return false;
     key(unsigned(m.wParam));
     return true;
@@ -222,7 +224,7 @@ void show_window::toggle_window(int toggle) {
 }
 
 void show_window::key(unsigned vk) {
-    const show_key* k = show_key_for(vk, shift_held());
+    const show_key* k = show_key_for(vk, GetKeyState(VK_CONTROL) < 0, panel_.editing(), shift_held());
     if (!k) return;
     switch (k->action) {
     case show_action::overlay:
@@ -247,7 +249,14 @@ void show_window::key(unsigned vk) {
         compose();
         break;
     case show_action::toggle_window: toggle_window(int(vk - k->virtual_key)); break;
-    case show_action::close: close(); break;
+    case show_action::close:
+        // Editing, Esc only stops editing: a slip must not close the work.
+        if (panel_.editing())
+            switch_editing();
+        else if (may_close())
+            close();
+        break;
+    default: edit_action(*k); break;
     }
 }
 
@@ -281,6 +290,10 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
         return 1;
     }
     case WM_SETCURSOR:
+        if (LOWORD(lparam) == HTCLIENT && in_area(pointer_) && panel_.editing()) {
+            SetCursor(LoadCursor(nullptr, edit_cursor_));
+            return TRUE;
+        }
         if (LOWORD(lparam) == HTCLIENT && in_area(pointer_)) {
             SetCursor(cursor_for(cursor_));
             return TRUE;
@@ -337,8 +350,7 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
             if (panel_.check_files()) {
                 // The title tells whether the gauges shown are the build
                 // on disk or the last good one before it.
-                const std::string& problem = panel_.reload_problem();
-                SetWindowTextA(window_, (options_.title + (problem.empty() ? "" : " - reload failed: " + problem)).c_str());
+                show_title();
                 compose();
             }
             return 0;
@@ -360,7 +372,9 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_COMMAND:
         if (tokens_ && tokens_->on_command(wparam, lparam)) return 0;
         break;
-    case WM_CLOSE: close(); return 0;
+    case WM_CLOSE:
+        if (may_close()) close();
+        return 0;
     case WM_DESTROY: close(); return 0;
     }
     return DefWindowProcA(window_, message, wparam, lparam);

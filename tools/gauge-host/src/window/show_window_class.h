@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "edit/panel_document.h"
+#include "window/show_keys.h"
 #include "window/show_window.h"
 #include "window/token_panel.h"
 
@@ -22,6 +24,14 @@ inline constexpr UINT watch_every_ms = 500;
 inline constexpr UINT hover_ms = 400;
 inline constexpr COLORREF window_background = RGB(48, 48, 48);
 inline constexpr COLORREF overlay_area = RGB(255, 0, 255), overlay_group = RGB(0, 255, 255);
+// Editing: every gauge box outlined, the selected one brighter with its
+// sizing corner.
+inline constexpr COLORREF layout_box = RGB(255, 200, 0), layout_selected = RGB(0, 255, 255);
+inline constexpr int corner_px = 8;
+// On a screen, the band along a window's edges that moves the window, and
+// its colour while editing.
+inline constexpr int window_band_px = 6;
+inline constexpr COLORREF layout_window = RGB(255, 90, 200);
 inline const char* const window_class = "gauge-host show";
 
 std::string windows_error_text();
@@ -73,6 +83,33 @@ private:
     void toggle_window(int toggle);
     void close();
     void screenshot();
+
+    // Editing the panel.cfg's layout (show_edit.cpp).
+    void switch_editing();
+    void edit_action(const show_key& k);
+    void edit_press(POINT p);
+    void edit_pointer(POINT p);
+    void edit_release(POINT p);
+    void select(int gauge);
+    void nudge(int dx, int dy);
+    void save_panel();
+    void reload_panel();
+    // Every gauge box outlined with its line's key.
+    void draw_layout();
+    // The title: what is shown, whether editing, '*' while unsaved, and
+    // why the last save or reload did not happen.
+    void show_title();
+    // Whether the window may close: asks once where changes are unsaved.
+    bool may_close();
+    // The gauge whose sizing corner is under p, or -1.
+    int corner_at(POINT p) const;
+    // On a screen: the window whose edge band (move) or lower-right corner
+    // (size) is under p, or -1.
+    int window_grip_at(POINT p, bool& corner) const;
+    // Where a screen window stands now, in fractions of the screen.
+    window_layout window_layout_now(int shown_window) const;
+    // Output pixels as whole units of the window's space.
+    int window_units(long output, bool across) const;
     unsigned long now() const { return GetTickCount(); }
 
     live_panel& panel_;
@@ -104,6 +141,16 @@ private:
     int buttons_down_ = 0;
     mouse_button held_button_ = mouse_button::left;
     std::exception_ptr failure_;
+    // Editing.
+    int selected_ = -1, edit_hover_ = -1;
+    enum class drag_kind { none, move, size, move_window, size_window } drag_ = drag_kind::none;
+    int drag_window_ = -1;  // the screen window dragged
+    window_layout drag_layout_start_, drag_layout_now_;
+    POINT drag_from_{0, 0};
+    line_box drag_start_, drag_now_;
+    PIXBOX drag_box_{0, 0, 0, 0};  // the gauge's box in the window's space when the drag began
+    LPCSTR edit_cursor_ = IDC_ARROW;
+    std::string edit_problem_;
 };
 
 }  // namespace gauge_host

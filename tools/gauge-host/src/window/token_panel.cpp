@@ -125,7 +125,8 @@ void token_panel::place(int x, int y) {
 
 void token_panel::refresh() {
     const scene_light& l = panel_.shown().light;
-    const std::string light = std::string("light: ") + (l.night ? "night " : "day ") + rgb_text(l.colour()) + " (L switches)";
+    const std::string light = std::string(panel_.editing() ? "editing (E flies), " : "") + "light: " +
+                              (l.night ? "night " : "day ") + rgb_text(l.colour()) + " (L switches)";
     char shown[96] = {};
     GetWindowTextA(light_, shown, sizeof shown);
     if (light != shown) SetWindowTextA(light_, light.c_str());
