@@ -265,11 +265,31 @@ void show_window::draw_layout() {
     SetBkColor(back_dc_, RGB(0, 0, 0));
     HGDIOBJ old_brush = SelectObject(back_dc_, GetStockObject(NULL_BRUSH));
     HGDIOBJ old_font = SelectObject(back_dc_, GetStockObject(DEFAULT_GUI_FONT));
-    // On a screen, each open window's edge band, which moves it, and its
-    // section's name.
+    // On a screen, what belongs to a window is drawn only where that
+    // window is seen: inside it, under no open window above it.
     const scene& shown = panel_.shown();
+    HRGN saved = CreateRectRgn(0, 0, 0, 0);
+    const bool clipped = GetClipRgn(back_dc_, saved) == 1;
+    const auto only_where_seen = [&](int window) {
+        SelectClipRgn(back_dc_, clipped ? saved : nullptr);
+        if (window < 0 || std::size_t(window) >= shown.windows.size()) return;
+        const auto& all = panel_.placed().windows;
+        const PIXBOX& r = all[std::size_t(window)];
+        HRGN seen = CreateRectRgn(r.x, r.y, r.x + r.w, r.y + r.h);
+        for (std::size_t above = std::size_t(window) + 1; above < shown.windows.size(); ++above) {
+            if (!shown.windows[above].shown) continue;
+            const PIXBOX& a = all[above];
+            HRGN over = CreateRectRgn(a.x, a.y, a.x + a.w, a.y + a.h);
+            CombineRgn(seen, seen, over, RGN_DIFF);
+            DeleteObject(over);
+        }
+        ExtSelectClipRgn(back_dc_, seen, RGN_AND);
+        DeleteObject(seen);
+    };
+    // Each open window's edge band, which moves it, and its section's name.
     for (std::size_t w = 0; w < shown.windows.size(); ++w) {
         if (!shown.windows[w].shown || !panel_.window_line_of(int(w))) continue;
+        only_where_seen(int(w));
         const PIXBOX& r = panel_.placed().windows[w];
         HPEN pen = CreatePen(PS_SOLID, window_band_px, layout_window);
         HGDIOBJ old_pen = SelectObject(back_dc_, pen);
@@ -285,6 +305,8 @@ void show_window::draw_layout() {
     const panel_document* d = panel_.document();
     const auto& boxes = panel_.placed().boxes;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (!gauge_shown(shown, int(i))) continue;
+        only_where_seen(shown.gauges[i].window);
         const PIXBOX& b = boxes[i];
         const bool chosen = int(i) == selected_;
         const COLORREF colour = chosen ? layout_selected : layout_box;
@@ -306,6 +328,8 @@ void show_window::draw_layout() {
         RECT at{b.x + 2, b.y + 2, b.x + std::max(2, int(b.w)) - 2, b.y + std::max(2, int(b.h)) - 2};
         DrawTextA(back_dc_, key.c_str(), -1, &at, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     }
+    SelectClipRgn(back_dc_, clipped ? saved : nullptr);
+    DeleteObject(saved);
     SelectObject(back_dc_, old_font);
     SelectObject(back_dc_, old_brush);
 }
