@@ -28,7 +28,12 @@ const check_case error_cases[] = {
     {"fixture_extra_export", "error: exports: exports fixture_extra; a module exports Linkage and ImportTable only"},
     {"fixture_no_exports", "error: exports: does not export Linkage"},
     {"fixture_foreign_import", "error: imports: imports GaugeSound.dll, which is not a system DLL"},
-    {"fixture_static_constructor", "error: static-init: 1 static constructor(s) run at load"},
+    {"fixture_shared_runtime",
+     "error: imports: imports libgcc_s_dw2-1.dll, which is not a system DLL; it is the compiler's own runtime: link "
+     "the module with -static, so that it carries what it needs of it and imports system DLLs only"},
+    {"fixture_static_constructor",
+     "error: static-init: 1 static constructor(s) run at load (link without -s to see their names here)"},
+    {"fixture_named_constructor", "error: static-init: 1 static constructor(s) run at load: _GLOBAL__sub_I_"},
     {"fixture_wrong_link", "error: linkage: link version 0x0700, this host needs 0x0800 (LINK_VERSION)"},
     {"fixture_two_gauges", "error: linkage: gauge header list entry 2 names gauge header 1 again; is the list ended by a null pointer?"},
     {"fixture_wrong_header", "error: gauge-header: gauge header version 700, this host needs 800"},

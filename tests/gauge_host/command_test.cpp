@@ -57,6 +57,9 @@ TEST(command_line, refuses_what_is_not_a_good_module_with_its_name_and_the_reaso
         {"a library it imports is not there", fixture_path("fixture_foreign_import"),
          "cannot be loaded: it imports GaugeSound.dll, which is not found beside it or on the DLL search path "
          "(Windows error 126)"},
+        {"the compiler's runtime as a DLL", fixture_path("fixture_shared_runtime"),
+         "cannot be loaded: it imports libgcc_s_dw2-1.dll, which is not found beside it or on the DLL search path; "
+         "it is the compiler's own runtime: link the module with -static"},
         {"a null-ended list of 2000 next elements", fixture_path("fixture_long_next"),
          "element #1 (static image): more than 1024 next elements (the limit)"},
         {"a mouse list of 5000 records and its end record", fixture_path("fixture_long_mouse_list"),
