@@ -39,7 +39,9 @@ const verb verbs[] = {
     {script_command::render, "render", "FILE [SCALE]", "run a frame and write it as PNG (scale 1 by default)", 0, 0},
     {script_command::hover, "hover", "X Y", "print the cursor and tooltip at X, Y", 0, 0},
     {script_command::token, "token", "TOKEN", "print a token's value", 0, 0},
-    {script_command::texts, "texts", "", "print the text of every string element", 0, 0},
+    {script_command::texts, "texts", "",
+     "print the text of every string element as the last frame left it:\nafter set, run a frame first to see new texts",
+     0, 0},
     {script_command::light, "light", "day|night", "see the panel by day or by night from the next picture", 0, 0},
 };
 
