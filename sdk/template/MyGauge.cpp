@@ -1,7 +1,7 @@
 // MyGauge: a dial of 0 to 100 with a needle, a readout of the same value,
 // a lamp that lights above 80, and a click area with a tooltip over the
-// lamp. Copy this folder, rename the files and the name below, and build
-// with ./build.
+// lamp. Copy this folder, rename the files, the gauge name below and
+// name= in build, and build with ./build.
 //
 // Everything the host reads is constinit data: the host finds the records
 // through the two exports at the bottom and never runs code at load, so
