@@ -1,48 +1,82 @@
-// The 2D panel host's binary interface, as the host publishes it: the records
-// a gauge module hands the host, the host's function table and the codes
-// both sides agree on. Modules and hosts are built separately against this
-// header, so every layout is pinned below with static_assert.
-//
-// Target: 32-bit x86 Windows. Records follow the Microsoft x86 C layout
-// (a FLOAT64 sits on an 8-byte boundary); every routine crossing the
-// boundary is __stdcall.
-#pragma once
+/* The 2D panel host's binary interface, as the host publishes it: the
+ * records a gauge module hands the host, the host's function table and the
+ * codes both sides agree on. Modules and hosts are built separately against
+ * this header, so every layout is pinned below with a compile-time check.
+ *
+ * Target: 32-bit x86 Windows. Records follow the Microsoft x86 C layout
+ * (a FLOAT64 sits on an 8-byte boundary); every routine crossing the
+ * boundary is __stdcall (FSAPI). The header reads the same from C (C99 or
+ * later) and C++: constants are macros, records are typedef'd structs. */
+#ifndef GAUGES_H
+#define GAUGES_H
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #if defined(_WIN32)
 #define FSAPI __stdcall
+/* UINT32 as Windows declares it, so that <windows.h> may come before or
+ * after this header even in C99, which forbids a second typedef. */
+#include <basetsd.h>
 #else
 #define FSAPI
+typedef uint32_t UINT32;
 #endif
 
+#ifdef __cplusplus
 extern "C" {
+#endif
 
-// ---- Scalar types ---------------------------------------------------------
+/* ---- Scalar types --------------------------------------------------------- */
 
-using UINT32 = std::uint32_t;
-using SINT32 = std::int32_t;
-using FLAGS32 = std::uint32_t;
-using ID32 = std::uint32_t;  // a token or an event id; 0 means none
-using FLOAT64 = double;
-using RGB32 = std::uint32_t;  // 0x00BBGGRR
-using BOOL32 = std::int32_t;
-using ERR = std::uint32_t;  // 0 means done
+typedef int32_t SINT32;
+typedef uint32_t FLAGS32;
+typedef uint32_t ID32; /* a token or an event id; 0 means none */
+typedef double FLOAT64;
+typedef uint32_t RGB32; /* 0x00BBGGRR */
+typedef int32_t BOOL32;
+typedef uint32_t ERR; /* 0 means done */
 
-constexpr RGB32 rgb32(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+/* Every record by its bare name, in C as in C++. */
+typedef struct PIXPOINT PIXPOINT;
+typedef struct PIXBOX PIXBOX;
+typedef struct HOST_STATE HOST_STATE;
+typedef struct MODULE_VAR MODULE_VAR;
+typedef struct FAILURE_RECORD FAILURE_RECORD;
+typedef struct NONLINEARITY NONLINEARITY;
+typedef struct ELEMENT_HEADER ELEMENT_HEADER;
+typedef struct ELEMENT_STATIC_IMAGE ELEMENT_STATIC_IMAGE;
+typedef struct ELEMENT_NEEDLE ELEMENT_NEEDLE;
+typedef struct ELEMENT_STRING ELEMENT_STRING;
+typedef struct ELEMENT_ICON ELEMENT_ICON;
+typedef struct ELEMENT_MOVING_IMAGE ELEMENT_MOVING_IMAGE;
+typedef struct MOUSE_TOOLTIP_ARG MOUSE_TOOLTIP_ARG;
+typedef struct MOUSERECT MOUSERECT;
+typedef struct GAUGEHDR GAUGEHDR;
+typedef struct PANELS PANELS;
+typedef struct IMPORT_ENTRY IMPORT_ENTRY;
+typedef struct GAUGESIMPORT GAUGESIMPORT;
+typedef struct GAUGESLINKAGE GAUGESLINKAGE;
+
+/* A colour from its red, green and blue parts, 0 to 255 each. */
+#ifdef __cplusplus
+constexpr RGB32 rgb32(uint8_t r, uint8_t g, uint8_t b) {
     return RGB32(r) | (RGB32(g) << 8) | (RGB32(b) << 16);
 }
+#else
+#define rgb32(r, g, b) \
+    ((RGB32)(((RGB32)(r) & 0xFFu) | (((RGB32)(g) & 0xFFu) << 8) | (((RGB32)(b) & 0xFFu) << 16)))
+#endif
 
-// ---- Small records --------------------------------------------------------
+/* ---- Small records -------------------------------------------------------- */
 
 struct PIXPOINT {
     SINT32 x;
     SINT32 y;
 };
 
-// Covers x <= px < x + w, y <= py < y + h. In a mouse record 0, 0, 0, 0
-// means the whole gauge.
+/* Covers x <= px < x + w, y <= py < y + h. In a mouse record 0, 0, 0, 0
+ * means the whole gauge. */
 struct PIXBOX {
     SINT32 x;
     SINT32 y;
@@ -50,15 +84,15 @@ struct PIXBOX {
     SINT32 h;
 };
 
-// Scratch space owned by the host: a module declares it zero and leaves it.
+/* Scratch space owned by the host: a module declares it zero and leaves it. */
 struct HOST_STATE {
     UINT32 slot[4];
 };
 
 struct MODULE_VAR {
-    ID32 id;         // module: the token followed; 0 not bound
-    UINT32 binding;  // host
-    FLOAT64 value;   // host: written before each update
+    ID32 id;        /* module: the token followed; 0 not bound */
+    UINT32 binding; /* host */
+    FLOAT64 value;  /* host: written before each update */
 };
 
 struct FAILURE_RECORD {
@@ -67,24 +101,22 @@ struct FAILURE_RECORD {
 };
 
 struct NONLINEARITY {
-    PIXPOINT point;   // module
-    FLOAT64 value;    // module
-    FLOAT64 degrees;  // host works it out; declared 0.0
+    PIXPOINT point;  /* module */
+    FLOAT64 value;   /* module */
+    FLOAT64 degrees; /* host works it out; declared 0.0 */
 };
 
-// ---- Elements -------------------------------------------------------------
-
-struct GAUGEHDR;
+/* ---- Elements ------------------------------------------------------------- */
 
 struct ELEMENT_HEADER {
     UINT32 element_type;
-    SINT32 resource_id;  // -1 where the element draws no bitmap
+    SINT32 resource_id; /* -1 where the element draws no bitmap */
     PIXPOINT position;
     PIXPOINT offset;
-    PIXPOINT previous_position;  // host
+    PIXPOINT previous_position; /* host */
     GAUGEHDR* gauge;
-    ELEMENT_HEADER* previous_element;  // host
-    ELEMENT_HEADER** next_elements;    // null-terminated, or null
+    ELEMENT_HEADER* previous_element; /* host */
+    ELEMENT_HEADER** next_elements;   /* null-terminated, or null */
     FAILURE_RECORD* failure;
     FLAGS32 image_flags;
     FLAGS32 asi_flags;
@@ -110,15 +142,15 @@ struct ELEMENT_STRING {
     MODULE_VAR source_var[3];
     SINT32 box_width;
     SINT32 box_height;
-    char* text;            // host
-    UINT32 text_capacity;  // host: bytes in text, ending zero included
+    char* text;           /* host */
+    UINT32 text_capacity; /* host: bytes in text, ending zero included */
     RGB32 fore_color;
     RGB32 back_color;
     RGB32 highlight_color;
     const char* font_name;
     SINT32 font_weight;
     UINT32 font_charset;
-    SINT32 font_size;  // character height in gauge pixels; 0: 3/4 of box_height
+    SINT32 font_size; /* character height in gauge pixels; 0: 3/4 of box_height */
     FLAGS32 draw_text_flags;
     FLOAT64(FSAPI* update_cb)(ELEMENT_STRING*);
     HOST_STATE host;
@@ -146,7 +178,7 @@ struct ELEMENT_MOVING_IMAGE {
     HOST_STATE host;
 };
 
-// ---- Mouse ----------------------------------------------------------------
+/* ---- Mouse ---------------------------------------------------------------- */
 
 struct MOUSE_TOOLTIP_ARG {
     ID32 token;
@@ -165,15 +197,15 @@ struct MOUSERECT {
     const MOUSE_TOOLTIP_ARG* tooltip_args;
 };
 
-// ---- Gauge and module records ---------------------------------------------
+/* ---- Gauge and module records --------------------------------------------- */
 
-using GAUGE_ROUTINE = void(FSAPI*)(GAUGEHDR*);
-using GAUGE_CALLBACK = void(FSAPI*)(GAUGEHDR* gauge, SINT32 service_id, UINT32 extra_data);
+typedef void(FSAPI* GAUGE_ROUTINE)(GAUGEHDR*);
+typedef void(FSAPI* GAUGE_CALLBACK)(GAUGEHDR* gauge, SINT32 service_id, UINT32 extra_data);
 
 struct GAUGEHDR {
     UINT32 gauge_header_version;
-    // Published as char*; the host never writes through it, and const lets
-    // a module point it at a literal. The layout is the same.
+    /* Published as char*; the host never writes through it, and const lets
+     * a module point it at a literal. The layout is the same. */
     const char* gauge_name;
     ELEMENT_HEADER** elements_list;
     GAUGE_ROUTINE query_routine;
@@ -186,18 +218,18 @@ struct GAUGEHDR {
     UINT32 reserved1;
     UINT32 size_x_mm;
     UINT32 size_y_mm;
-    GAUGEHDR* parent;  // host
-    GAUGEHDR* next;    // host
+    GAUGEHDR* parent; /* host */
+    GAUGEHDR* next;   /* host */
     MOUSERECT* mouse_rect;
     GAUGE_CALLBACK gauge_callback;
     UINT32 user_data;
-    char* parameters;  // host
-    char* usage;       // host
+    char* parameters; /* host */
+    char* usage;      /* host */
     HOST_STATE host;
 };
 
-// The host's function table. A host may append operations; modules read
-// only these.
+/* The host's function table. A host may append operations; modules read
+ * only these. */
 struct PANELS {
     UINT32 version;
     ERR(FSAPI* trigger_key_event)(ID32 event_id, UINT32 value);
@@ -213,7 +245,7 @@ struct GAUGESIMPORT {
     IMPORT_ENTRY end;
 };
 
-constexpr UINT32 GAUGES_PER_MODULE = 1;
+#define GAUGES_PER_MODULE 1u
 
 struct GAUGESLINKAGE {
     UINT32 module_id;
@@ -225,76 +257,88 @@ struct GAUGESLINKAGE {
     GAUGEHDR* gauge_header_ptr[GAUGES_PER_MODULE + 1];
 };
 
-}  // extern "C"
+#ifdef __cplusplus
+} /* extern "C" */
+#endif
 
-// ---- Constants ------------------------------------------------------------
+/* ---- Constants: the type each stands for is in its suffix (u: UINT32,
+ * FLAGS32 or ID32; none: SINT32) ---------------------------------------------- */
 
-constexpr UINT32 LINK_VERSION = 0x0800;
-constexpr UINT32 GAUGE_HEADER_VERSION = 800;
-constexpr ID32 IMPORT_ID_PANELS = 0x0F;
+#define LINK_VERSION 0x0800u
+#define GAUGE_HEADER_VERSION 800u
+#define IMPORT_ID_PANELS 0x0Fu
 
-constexpr UINT32 ELEMENT_TYPE_STATIC_IMAGE = 0;
-constexpr UINT32 ELEMENT_TYPE_NEEDLE = 1;
-constexpr UINT32 ELEMENT_TYPE_STRING = 2;
-constexpr UINT32 ELEMENT_TYPE_ICON = 3;
-constexpr UINT32 ELEMENT_TYPE_MOVING_IMAGE = 4;
+#define ELEMENT_TYPE_STATIC_IMAGE 0u
+#define ELEMENT_TYPE_NEEDLE 1u
+#define ELEMENT_TYPE_STRING 2u
+#define ELEMENT_TYPE_ICON 3u
+#define ELEMENT_TYPE_MOVING_IMAGE 4u
 
-constexpr FLAGS32 IMAGE_USE_TRANSPARENCY = 0x01;
-constexpr FLAGS32 IMAGE_USE_ERASE = 0x02;
-constexpr FLAGS32 IMAGE_USE_BRIGHT = 0x04;
-constexpr FLAGS32 IMAGE_BILINEAR_COLOR = 0x80;
+#define IMAGE_USE_TRANSPARENCY 0x01u
+#define IMAGE_USE_ERASE 0x02u
+#define IMAGE_USE_BRIGHT 0x04u
+#define IMAGE_BILINEAR_COLOR 0x80u
 
-constexpr FLAGS32 FAILURE_NONE = 0;
+#define FAILURE_NONE 0u
 
-constexpr UINT32 ICON_SWITCH_TYPE_SELECT = 3;
+#define ICON_SWITCH_TYPE_SELECT 3u
 
-constexpr UINT32 MOUSE_RECT_EOL = 0;
-constexpr UINT32 MOUSE_RECT_PARENT = 1;
-constexpr UINT32 MOUSE_RECT_CHILD = 2;
-constexpr UINT32 MOUSE_RECT_END_PARENT = 3;
-constexpr UINT32 MOUSE_RECT_USER = 4;
+#define MOUSE_RECT_EOL 0u
+#define MOUSE_RECT_PARENT 1u
+#define MOUSE_RECT_CHILD 2u
+#define MOUSE_RECT_END_PARENT 3u
+#define MOUSE_RECT_USER 4u
 
-constexpr UINT32 CURSOR_NONE = 0;
-constexpr UINT32 CURSOR_NORMAL = 1;
-constexpr UINT32 CURSOR_UPARROW = 2;
-constexpr UINT32 CURSOR_DOWNARROW = 3;
-constexpr UINT32 CURSOR_LEFTARROW = 4;
-constexpr UINT32 CURSOR_RIGHTARROW = 5;
-constexpr UINT32 CURSOR_HAND = 6;
-constexpr UINT32 CURSOR_CROSSHAIR = 7;
-constexpr UINT32 CURSOR_GRAB = 8;
+#define CURSOR_NONE 0u
+#define CURSOR_NORMAL 1u
+#define CURSOR_UPARROW 2u
+#define CURSOR_DOWNARROW 3u
+#define CURSOR_LEFTARROW 4u
+#define CURSOR_RIGHTARROW 5u
+#define CURSOR_HAND 6u
+#define CURSOR_CROSSHAIR 7u
+#define CURSOR_GRAB 8u
 
-constexpr FLAGS32 MOUSE_NONE = 0;
-constexpr FLAGS32 MOUSE_RIGHTSINGLE = 0x80000000;
-constexpr FLAGS32 MOUSE_MIDDLESINGLE = 0x40000000;
-constexpr FLAGS32 MOUSE_LEFTSINGLE = 0x20000000;
-constexpr FLAGS32 MOUSE_MOVE = 0x00400000;
-constexpr FLAGS32 MOUSE_DOWN_REPEAT = 0x00200000;
-constexpr FLAGS32 MOUSE_RIGHTRELEASE = 0x00080000;
-constexpr FLAGS32 MOUSE_MIDDLERELEASE = 0x00040000;
-constexpr FLAGS32 MOUSE_LEFTRELEASE = 0x00020000;
+#define MOUSE_NONE 0u
+#define MOUSE_RIGHTSINGLE 0x80000000u
+#define MOUSE_MIDDLESINGLE 0x40000000u
+#define MOUSE_LEFTSINGLE 0x20000000u
+#define MOUSE_MOVE 0x00400000u
+#define MOUSE_DOWN_REPEAT 0x00200000u
+#define MOUSE_RIGHTRELEASE 0x00080000u
+#define MOUSE_MIDDLERELEASE 0x00040000u
+#define MOUSE_LEFTRELEASE 0x00020000u
 
-constexpr SINT32 PANEL_SERVICE_PRE_QUERY = 0;
-constexpr SINT32 PANEL_SERVICE_POST_QUERY = 1;
-constexpr SINT32 PANEL_SERVICE_PRE_INSTALL = 2;
-constexpr SINT32 PANEL_SERVICE_POST_INSTALL = 3;
-constexpr SINT32 PANEL_SERVICE_PRE_INITIALIZE = 4;
-constexpr SINT32 PANEL_SERVICE_POST_INITIALIZE = 5;
-constexpr SINT32 PANEL_SERVICE_PRE_UPDATE = 6;
-constexpr SINT32 PANEL_SERVICE_POST_UPDATE = 7;
-constexpr SINT32 PANEL_SERVICE_PRE_GENERATE = 8;
-constexpr SINT32 PANEL_SERVICE_POST_GENERATE = 9;
-constexpr SINT32 PANEL_SERVICE_PRE_DRAW = 10;
-constexpr SINT32 PANEL_SERVICE_POST_DRAW = 11;
-constexpr SINT32 PANEL_SERVICE_PRE_KILL = 12;
-constexpr SINT32 PANEL_SERVICE_POST_KILL = 13;
+#define PANEL_SERVICE_PRE_QUERY 0
+#define PANEL_SERVICE_POST_QUERY 1
+#define PANEL_SERVICE_PRE_INSTALL 2
+#define PANEL_SERVICE_POST_INSTALL 3
+#define PANEL_SERVICE_PRE_INITIALIZE 4
+#define PANEL_SERVICE_POST_INITIALIZE 5
+#define PANEL_SERVICE_PRE_UPDATE 6
+#define PANEL_SERVICE_POST_UPDATE 7
+#define PANEL_SERVICE_PRE_GENERATE 8
+#define PANEL_SERVICE_POST_GENERATE 9
+#define PANEL_SERVICE_PRE_DRAW 10
+#define PANEL_SERVICE_POST_DRAW 11
+#define PANEL_SERVICE_PRE_KILL 12
+#define PANEL_SERVICE_POST_KILL 13
 
-// ---- Layout as the host expects it (only meaningful on the 32-bit target) --
+/* ---- Layout as the host expects it (only meaningful on the 32-bit target) - */
 
 #if defined(_WIN32) && !defined(_WIN64)
-#define GAUGES_LAYOUT(rec, size) static_assert(sizeof(rec) == (size), #rec " size")
-#define GAUGES_AT(rec, field, off) \
-    static_assert(offsetof(rec, field) == (off), #rec "." #field " offset")
+#if defined(__cplusplus)
+#define GAUGES_ASSERT(holds, what) static_assert(holds, what)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define GAUGES_ASSERT(holds, what) _Static_assert(holds, what)
+#else
+/* C99 has no static assertion: an array of -1 elements stops the build. */
+#define GAUGES_ASSERT_NAME_(line) gauges_layout_check_##line
+#define GAUGES_ASSERT_NAME(line) GAUGES_ASSERT_NAME_(line)
+#define GAUGES_ASSERT(holds, what) typedef char GAUGES_ASSERT_NAME(__LINE__)[(holds) ? 1 : -1]
+#endif
+#define GAUGES_LAYOUT(rec, size) GAUGES_ASSERT(sizeof(rec) == (size), #rec " size")
+#define GAUGES_AT(rec, field, off) GAUGES_ASSERT(offsetof(rec, field) == (off), #rec "." #field " offset")
 
 GAUGES_LAYOUT(MODULE_VAR, 16);
 GAUGES_AT(MODULE_VAR, value, 8);
@@ -358,4 +402,9 @@ GAUGES_AT(GAUGESLINKAGE, gauge_header_ptr, 24);
 
 #undef GAUGES_LAYOUT
 #undef GAUGES_AT
-#endif
+#undef GAUGES_ASSERT
+#undef GAUGES_ASSERT_NAME
+#undef GAUGES_ASSERT_NAME_
+#endif /* layout */
+
+#endif /* GAUGES_H */

@@ -92,14 +92,31 @@ start_wine() {
     [ -f "$WINEPREFIX/system.reg" ] ||
       fail "cannot create the Wine prefix $WINEPREFIX (no system.reg after wineboot; see $log)"
   fi
-  # The panel host draws "Times New Roman" text: let Liberation Serif answer.
-  if ! grep -q '"Times New Roman"="Liberation Serif"' "$WINEPREFIX/user.reg" 2>/dev/null; then
-    without_lock wine regedit /S "$(without_lock winepath -w "$root/tools/gauge-host/font-replacements.reg")" \
-      >/dev/null 2>&1 </dev/null ||
+  # Gauges draw "Times New Roman", "Courier New" and "Arial" text: let
+  # their metric twins answer, every line of the file in the prefix's
+  # registry (a prefix made before a line was added gets it too). The
+  # saved registry answers at once; right after regedit the server does,
+  # as it may keep running (persistent) and save later.
+  local reg=$root/tools/gauge-host/font-replacements.reg
+  replacements_in() {  # replacements_in FILE: every "face"="twin" of the .reg file in FILE
+    local line
+    while IFS= read -r line; do
+      line=${line%$'\r'}
+      [[ $line == '"'* ]] || continue
+      grep -qF "$line" "$1" 2>/dev/null || return 1
+    done <"$reg"
+  }
+  if ! replacements_in "$WINEPREFIX/user.reg"; then
+    without_lock wine regedit /S "$(without_lock winepath -w "$reg")" >/dev/null 2>&1 </dev/null ||
       fail "cannot set the font replacements in $WINEPREFIX"
-    without_lock wineserver -w
-    grep -q '"Times New Roman"="Liberation Serif"' "$WINEPREFIX/user.reg" ||
-      fail "the font replacements did not reach $WINEPREFIX/user.reg"
+    local exported=$build_dir/font-replacements.check
+    rm -f "$exported"
+    without_lock wine regedit /E "$(without_lock winepath -w "$exported")" \
+      'HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements' >/dev/null 2>&1 </dev/null
+    # regedit exports in UTF-16.
+    iconv -f UTF-16 -t UTF-8 "$exported" 2>/dev/null >"$exported.txt" || true
+    replacements_in "$exported.txt" || fail "the font replacements did not reach the registry of $WINEPREFIX"
+    rm -f "$exported" "$exported.txt"
   fi
   without_lock wineserver -p 2>/dev/null || true
   # One run with its output redirected, so no later process inherits

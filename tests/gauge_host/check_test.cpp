@@ -28,7 +28,12 @@ const check_case error_cases[] = {
     {"fixture_extra_export", "error: exports: exports fixture_extra; a module exports Linkage and ImportTable only"},
     {"fixture_no_exports", "error: exports: does not export Linkage"},
     {"fixture_foreign_import", "error: imports: imports GaugeSound.dll, which is not a system DLL"},
-    {"fixture_static_constructor", "error: static-init: 1 static constructor(s) run at load"},
+    {"fixture_shared_runtime",
+     "error: imports: imports libgcc_s_dw2-1.dll, which is not a system DLL; it is the compiler's own runtime: link "
+     "the module with -static, so that it carries what it needs of it and imports system DLLs only"},
+    {"fixture_static_constructor",
+     "error: static-init: 1 static constructor(s) run at load (link without -s to see their names here)"},
+    {"fixture_named_constructor", "error: static-init: 1 static constructor(s) run at load: _GLOBAL__sub_I_"},
     {"fixture_wrong_link", "error: linkage: link version 0x0700, this host needs 0x0800 (LINK_VERSION)"},
     {"fixture_two_gauges", "error: linkage: gauge header list entry 2 names gauge header 1 again; is the list ended by a null pointer?"},
     {"fixture_wrong_header", "error: gauge-header: gauge header version 700, this host needs 800"},
@@ -81,6 +86,9 @@ const check_case error_cases[] = {
     // lists without an end.
     {"fixture_long_next", "error: element-tree: element #1 (static image): more than 1024 next elements (the limit)"},
     {"fixture_long_mouse_list", "error: mouse-list: more than 4096 mouse records (the limit)"},
+    {"fixture_no_eol",
+     "error: mouse-list: mouse record 5 is not a mouse record (unknown type 1701998412): the list seems to lack its "
+     "end record (MOUSE_RECT_EOL) after mouse record 4, the last good one"},
 };
 
 // What check could not look at, and why, after an error.
@@ -100,6 +108,8 @@ const check_case warning_cases[] = {
     {"fixture_inert_area", "warning: mouse-area: mouse record 6: a child area with neither a mouse function nor an event id", 0},
     {"fixture_mouse_outside", "warning: mouse-box: mouse record 6: box 60, 40, 10, 10 reaches beyond the gauge's 64 x 48", 0},
     {"fixture_no_tooltip", "warning: tooltip: the mouse list has no tooltip", 0},
+    {"fixture_tooltip_no_args",
+     "warning: tooltip: mouse record 2: tooltip \"Needle %1\" shows %1 as it is: it has no arguments", 0},
     {"fixture_wrong_link", "warning: gauge-name: gauge name \"fixture_panel\" is not the file name \"fixture_wrong_link\""},
     {"fixture_wide_text", "warning: element-box: element #6 (string): draws 50, 40 to 16434, 46, beyond the gauge's 64 x 48"},
 };

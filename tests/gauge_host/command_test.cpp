@@ -57,10 +57,16 @@ TEST(command_line, refuses_what_is_not_a_good_module_with_its_name_and_the_reaso
         {"a library it imports is not there", fixture_path("fixture_foreign_import"),
          "cannot be loaded: it imports GaugeSound.dll, which is not found beside it or on the DLL search path "
          "(Windows error 126)"},
+        {"the compiler's runtime as a DLL", fixture_path("fixture_shared_runtime"),
+         "cannot be loaded: it imports libgcc_s_dw2-1.dll, which is not found beside it or on the DLL search path; "
+         "it is the compiler's own runtime: link the module with -static"},
         {"a null-ended list of 2000 next elements", fixture_path("fixture_long_next"),
          "element #1 (static image): more than 1024 next elements (the limit)"},
         {"a mouse list of 5000 records and its end record", fixture_path("fixture_long_mouse_list"),
          "more than 4096 mouse records (the limit)"},
+        {"a mouse list without its end record, running into text", fixture_path("fixture_no_eol"),
+         "mouse record 5 is not a mouse record (unknown type 1701998412): the list seems to lack its end record "
+         "(MOUSE_RECT_EOL) after mouse record 4, the last good one"},
     };
     temp_file picture("refused.png");
     for (const auto& c : cases) {
@@ -126,7 +132,49 @@ TEST(command_line, inspect_lists_a_missing_bitmap_and_still_fails) {
     EXPECT_EQ(r.status, 1u);
     EXPECT_NE(r.out.find("0x303    MISSING: has no RT_BITMAP resource in language 1033"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.err.find("bitmap 0x303 (771, element #3, icon image 4)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bitmap 0x303 (771) (element #3, icon image 4) has no RT_BITMAP resource"), std::string::npos)
+        << r.err;
+}
+
+// What check calls an error, inspect still lists, with the problem marked
+// right under what it concerns: the listing goes on after it.
+TEST(command_line, inspect_lists_what_it_can_and_marks_each_problem_where_it_stands) {
+    const struct {
+        const char* fixture;
+        DWORD status;
+        std::vector<std::string> in_order;  // on standard output, each after the one before
+        std::string on_err;
+    } rows[] = {
+        {"fixture_falling_calibration", 1,
+         {"calibration         point        value        degrees (the host's)", "        2                 (32, 8)",
+          "        !! error: needle: element #2 (needle): calibration entry 2 does not rise in value",
+          "        3                 (48, 24)", "Mouse list", "Bitmaps"},
+         "fixture_falling_calibration.gau: element #2 (needle): calibration entry 2 does not rise in value"},
+        {"fixture_no_eol", 1,
+         {"   4 END_PARENT", "(no end record: this host reads no further)",
+          "!! error: mouse-list: mouse record 5 is not a mouse record (unknown type 1701998412): the list seems to "
+          "lack its end record (MOUSE_RECT_EOL) after mouse record 4, the last good one",
+          "Bitmaps", "0x401      10 x 4"},
+         "fixture_no_eol.gau: mouse record 5 is not a mouse record"},
+        {"fixture_tooltip_no_args", 0,
+         {"   2   USER", "      !! warning: tooltip: mouse record 2: tooltip \"Needle %1\" shows %1 as it is: it has no arguments",
+          "   3   CHILD"},
+         ""},
+        {"fixture_courier", 0, {"\"Courier New\", drawn with \"Liberation Mono\""}, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fixture);
+        const program_result r = run_program("inspect " + in_quotes(fixture_path(row.fixture)));
+        EXPECT_EQ(r.status, row.status) << r.err;
+        std::size_t at = 0;
+        for (const std::string& want : row.in_order) {
+            const std::size_t found = r.out.find(want, at);
+            EXPECT_NE(found, std::string::npos) << "wanted after offset " << at << ": " << want << "\n" << r.out;
+            if (found != std::string::npos) at = found + want.size();
+        }
+        if (row.on_err.empty()) EXPECT_EQ(r.err, "");
+        else EXPECT_NE(r.err.find(row.on_err), std::string::npos) << r.err;
+    }
 }
 
 TEST(command_line, a_bad_script_line_is_named_before_anything_runs) {

@@ -311,4 +311,39 @@ TEST(panel_command, a_script_opens_and_closes_windows_and_the_window_on_top_take
     expect_in(not_screen.err, {"bad.txt:1: window opens and closes the windows of the whole screen: give --screen WxH"});
 }
 
+// A callback built without the host's calling convention runs, and would
+// corrupt the simulator's stack: every mode names it by its element, not
+// only check, and fails.
+TEST(panel_command, a_callback_breaking_the_calling_convention_fails_every_mode_by_its_element) {
+    const struct {
+        const char* fixture;
+        const char* says;
+    } faults[] = {
+        {"misbehaving_value_cdecl", "update of element #2 does not remove its own arguments from the stack (not __stdcall)"},
+        {"misbehaving_value_clobber", "update of element #2 does not keep EBX, ESI, EDI and EBP"},
+    };
+    for (const auto& fault : faults) {
+        temp_dir dir("convention");
+        dir.copy(fixture_path(fault.fixture), "Broken.gau");
+        dir.put("panel.cfg", "[Window00]\ngauge00=Broken, 0, 0\n");
+        dir.put("script.txt", "frame\n");
+        const struct {
+            const char* mode;
+            std::string args;
+        } modes[] = {
+            {"render", "render Broken.gau -o out.png"},
+            {"run", "run Broken.gau script.txt"},
+            {"panel render", "panel render panel.cfg -o out.png"},
+            {"panel run", "panel run panel.cfg script.txt"},
+        };
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(std::string(fault.fixture) + ", " + mode.mode);
+            const program_result r = run_program(mode.args, {}, dir.path);
+            EXPECT_EQ(r.status, 1u) << r.out << r.err;
+            expect_in(r.err, {std::string("Broken.gau: ") + fault.says});
+            EXPECT_FALSE(file_exists(dir.path + "\\out.png"));
+        }
+    }
+}
+
 }  // namespace

@@ -343,7 +343,11 @@ TEST_F(live_panel_test, a_failed_reload_keeps_the_last_good_module_until_a_good_
     EXPECT_FALSE(panel.check_files()) << "a changed file is loaded only once it holds still";
     EXPECT_TRUE(panel.check_files());
     EXPECT_EQ(panel.shown().gauges[0].host.get(), good) << "the last good load stays";
-    EXPECT_NE(panel.reload_problem().find("tank.gau: "), std::string::npos) << panel.reload_problem();
+    // The file's name leads the problem, once, as the window's title shows it.
+    const std::string& problem = panel.reload_problem();
+    const std::string name = shown.path.substr(shown.path.find_last_of("\\/") + 1);
+    EXPECT_EQ(problem.rfind(name + ": ", 0), 0u) << problem;
+    EXPECT_EQ(problem.find(name, name.size()), std::string::npos) << "named twice: " << problem;
     EXPECT_NO_THROW(panel.frame(0));
     ASSERT_TRUE(CopyFileA(dist_path("Cisterna_R.gau").c_str(), shown.path.c_str(), FALSE));
     panel.check_files();

@@ -42,6 +42,13 @@ inline constexpr int window_width = 85, window_height = 16;
 // printed; repeats every card_period pixels.
 double card_x(double heading);
 
+// The gauge author's template: a 160-pixel dial, its needle and a lamp.
+inline constexpr int template_dial_size = 160;
+inline constexpr Rgb template_face{24, 26, 30};
+Picture draw_template_dial();
+Picture draw_template_needle();
+Picture draw_template_lamp(bool lit);
+
 // The example panel (examples/panel/): its bitmap is drawn smaller than the
 // window's space and stretched over it by the host. The instrument places
 // repeat the boxes examples/panel/panel.cfg gives, in the window's space.

@@ -96,6 +96,15 @@ std::vector<Output> make_outputs() {
         out.push_back(indexed_output("gauges/aquilo/res/toggle_lamp_on.bmp", apply_palette(on, pal)));
     }
     out.push_back(indexed_output("examples/panel/panel.bmp", quantise(draw_instrument_panel())));
+
+    out.push_back(indexed_output("sdk/template/res/dial.bmp", quantise(draw_template_dial(), {template_face, white})));
+    out.push_back(indexed_output("sdk/template/res/dial_needle.bmp", quantise(draw_template_needle(), {white})));
+    {
+        const Picture off = draw_template_lamp(false), on = draw_template_lamp(true);
+        const Palette pal = make_palette({&off, &on}, {});
+        out.push_back(indexed_output("sdk/template/res/lamp_off.bmp", apply_palette(off, pal)));
+        out.push_back(indexed_output("sdk/template/res/lamp_on.bmp", apply_palette(on, pal)));
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include <iomanip>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
 #include "draw/text.h"
 #include "interface/names.h"
@@ -76,12 +77,95 @@ std::string failures(const FAILURE_RECORD* f) {
     return s.empty() ? "only its end entry" : s;
 }
 
+// Where a finding stands in the listing: the element, calibration entry
+// or mouse record its detail names first (0: none), else the section its
+// rule belongs to.
+struct place {
+    int element = 0, entry = 0, mouse_record = 0;
+};
+
+int number_after(const std::string& text, const std::string& lead) {
+    const auto at = text.find(lead);
+    if (at == std::string::npos) return 0;
+    int n = 0;
+    for (std::size_t i = at + lead.size(); i < text.size() && text[i] >= '0' && text[i] <= '9' && n < 1000000; ++i)
+        n = n * 10 + (text[i] - '0');
+    return n;
+}
+
+place place_of(const finding& f) {
+    place p;
+    if (f.detail.rfind("element #", 0) == 0) p.element = number_after(f.detail, "element #");
+    if (p.element) p.entry = number_after(f.detail, "calibration entry ");
+    if (p.element && !p.entry) {
+        // "calibration entries 1 and 2 share a point": the later one.
+        const int first = number_after(f.detail, "calibration entries ");
+        if (first) p.entry = number_after(f.detail, "calibration entries " + std::to_string(first) + " and ");
+    }
+    if (f.detail.rfind("mouse record ", 0) == 0) p.mouse_record = number_after(f.detail, "mouse record ");
+    return p;
+}
+
+class marks {
+public:
+    explicit marks(const findings& found) {
+        for (const finding& f : found.all()) all_.push_back({f, place_of(f), false});
+    }
+    // Each finding once, at the first place that asks for it.
+    void element(std::ostream& out, int element, int entry, const char* indent) {
+        show(out, indent, [&](const placed& p) { return p.at.element == element && p.at.entry == entry; });
+    }
+    void mouse_record(std::ostream& out, int record) {
+        show(out, "      ", [&](const placed& p) { return p.at.mouse_record == record; });
+    }
+    void rules(std::ostream& out, std::initializer_list<const char*> names) {
+        show(out, "  ", [&](const placed& p) {
+            for (const char* n : names)
+                if (p.f.rule == n) return true;
+            return false;
+        });
+    }
+    // Whatever no place took, under a heading of its own.
+    void rest(std::ostream& out) {
+        for (const placed& p : all_)
+            if (!p.shown) {
+                out << "\nOther findings\n";
+                break;
+            }
+        show(out, "  ", [](const placed&) { return true; });
+    }
+    bool any(const std::string& part) const {
+        for (const placed& p : all_)
+            if (p.f.detail.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    struct placed {
+        finding f;
+        place at;
+        bool shown;
+    };
+    template <class Pred>
+    void show(std::ostream& out, const char* indent, Pred wanted) {
+        for (placed& p : all_)
+            if (!p.shown && wanted(p)) {
+                p.shown = true;
+                out << indent << "!! " << (p.f.level == severity::error ? "error" : "warning") << ": " << p.f.rule
+                    << ": " << printable(p.f.detail, 1000) << "\n";
+            }
+    }
+    std::vector<placed> all_;
+};
+
 }  // namespace
 
-void print_inspection(module_host& host, std::ostream& out) {
+void print_inspection(module_host& host, const findings& found, std::ostream& out) {
+    marks mark(found);
     const GAUGESLINKAGE& l = host.linkage();
-    out << "Module " << host.path() << "\n\n";
-    out << "Linkage\n";
+    out << "Module " << host.path() << "\n";
+    mark.rules(out, {"file", "relocations", "exports", "imports", "static-init"});
+    out << "\nLinkage\n";
     field(out, "module_id", hex(l.module_id));
     field(out, "module_init", ptr(reinterpret_cast<const void*>(l.module_init)));
     field(out, "module_deinit", ptr(reinterpret_cast<const void*>(l.module_deinit)));
@@ -90,6 +174,7 @@ void print_inspection(module_host& host, std::ostream& out) {
     field(out, "module_version", hex(l.module_version, 4) + " (LINK_VERSION)");
     for (UINT32 i = 0; i <= GAUGES_PER_MODULE; ++i)
         field(out, ("gauge_header_ptr[" + std::to_string(i) + "]").c_str(), ptr(l.gauge_header_ptr[i]));
+    mark.rules(out, {"linkage"});
 
     out << "\nImportTable\n";
     int n = 0;
@@ -100,6 +185,7 @@ void print_inspection(module_host& host, std::ostream& out) {
               "id " + hex(e->id, 2) + " " + what + (e->id ? bound : ""));
         if (e->id == 0) break;
     }
+    mark.rules(out, {"import-table"});
 
     const GAUGEHDR& g = host.gauge();
     out << "\nGauge header\n";
@@ -122,6 +208,7 @@ void print_inspection(module_host& host, std::ostream& out) {
     field(out, "user_data", hex(g.user_data));
     field(out, "parameters, usage", str(g.parameters) + ", " + str(g.usage));
     field(out, "gauge pixels", std::to_string(host.gauge_size().x) + " x " + std::to_string(host.gauge_size().y));
+    mark.rules(out, {"gauge-header", "gauge-name", "gauge-size"});
 
     out << "\nElements, in drawing order\n";
     for (const auto& e : host.elements()) {
@@ -161,6 +248,7 @@ void print_inspection(module_host& host, std::ostream& out) {
                 std::snprintf(row, sizeof row, "        %-18u%-13s%-13s%.2f\n", unsigned(i + 1),
                               pt(c.point).c_str(), number(c.value).c_str(), c.degrees);
                 out << row;
+                mark.element(out, e.number, int(i + 1), "        ");
             }
             break;
         }
@@ -208,7 +296,9 @@ void print_inspection(module_host& host, std::ostream& out) {
         }
         default: break;
         }
+        mark.element(out, e.number, 0, "      ");
     }
+    mark.rules(out, {"element-tree", "needle", "icon", "moving-image", "string", "element-box"});
 
     out << "\nMouse list\n";
     const auto list = host.mouse_list();
@@ -231,9 +321,14 @@ void print_inspection(module_host& host, std::ostream& out) {
                                                              : std::string(r.tooltip_text ? "(unreadable)" : "null"))
                 << " shown as \"" << printable(host.mouse_tooltip(i)) << "\"";
         out << "\n";
+        mark.mouse_record(out, int(i + 1));
         if (r.rect_type == MOUSE_RECT_PARENT) ++depth;
     }
-    out << "  " << std::setw(2) << std::right << list.size() + 1 << " EOL\n";
+    if (mark.any("end record (MOUSE_RECT_EOL)"))
+        out << "     (no end record: this host reads no further)\n";
+    else if (host.gauge().mouse_rect)
+        out << "  " << std::setw(2) << std::right << list.size() + 1 << " EOL\n";
+    mark.rules(out, {"mouse-list", "mouse-box", "mouse-area", "mouse-overlap", "tooltip"});
 
     out << "\nBitmaps (RT_BITMAP, language 1033)\n";
     for (const auto& b : host.bitmaps()) {
@@ -247,6 +342,8 @@ void print_inspection(module_host& host, std::ostream& out) {
                           b.problem.c_str(), b.role.c_str());
         out << row;
     }
+    mark.rules(out, {"bitmap"});
+    mark.rest(out);
 }
 
 }  // namespace gauge_host

@@ -37,8 +37,24 @@ bool font_face_installed(const char* face, UINT32 charset) {
     return found;
 }
 
+// The free faces drawn with the metrics of the faces gauges name, asked
+// for where the named face is not installed (as under Wine, where its
+// font replacements may not answer an enumeration by charset).
+struct metric_twin {
+    const char* face;
+    const char* twin;
+};
+constexpr metric_twin metric_twins[] = {
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Arial", "Liberation Sans"},
+};
+
 static std::string face_to_ask(const ELEMENT_STRING& e) {
     if (font_face_installed(e.font_name, e.font_charset)) return e.font_name;
+    for (const metric_twin& m : metric_twins)
+        if (e.font_name && lstrcmpiA(e.font_name, m.face) == 0 && font_face_installed(m.twin, DEFAULT_CHARSET))
+            return m.twin;
     if (font_face_installed(fallback_font_face, DEFAULT_CHARSET)) return fallback_font_face;
     return e.font_name && std::strlen(e.font_name) < LF_FACESIZE ? e.font_name : "";
 }

@@ -13,13 +13,16 @@
 
 namespace gauge_host {
 
-// The face asked for when the element's own is not installed.
+// The face asked for when the element's own is not installed and is not
+// one of the faces with a metric twin (Times New Roman: Liberation Serif,
+// Courier New: Liberation Mono, Arial: Liberation Sans).
 inline constexpr const char* fallback_font_face = "Liberation Serif";
 
 bool font_face_installed(const char* face, UINT32 charset);
 
 // The face GDI actually uses for the element: its own when installed,
-// else fallback_font_face when that is, else GDI's choice.
+// else its metric twin when that is, else fallback_font_face when that
+// is, else GDI's choice.
 std::string resolved_font_face(const ELEMENT_STRING& e);
 
 // The logical-font height the host asks GDI for, in output pixels at

@@ -95,4 +95,12 @@ tooltip_format classify_tooltip_format(const char* format) {
     return kind;
 }
 
+bool tooltip_placeholder_at(std::string_view text, std::size_t at, tooltip_placeholder& found) {
+    if (at + 1 >= text.size() || text[at] != '%' || text[at + 1] < '1' || text[at + 1] > '9') return false;
+    std::size_t n = 0, q = at + 1;
+    while (q < text.size() && text[q] >= '0' && text[q] <= '9' && n < 100) n = n * 10 + std::size_t(text[q++] - '0');
+    found = {at, q - at, n};
+    return true;
+}
+
 }  // namespace gauge_host

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 
 #include "gauges.h"
 
@@ -40,5 +41,14 @@ int hit_test(std::span<const MOUSERECT> list, PIXPOINT point, FLAGS32 button, PI
 // single numeric conversion: anything else could read past the argument.
 enum class tooltip_format { invalid, floating, integer };
 tooltip_format classify_tooltip_format(const char* format);
+
+// A placeholder %n (n from 1) of a tooltip text, replaced by argument n:
+// where it stands in the text, how long it is, and n.
+struct tooltip_placeholder {
+    std::size_t at, length, argument;
+};
+// The placeholder at text[at], if one starts there: '%' and a digit 1 to 9
+// and the digits after it (n held below 1000).
+bool tooltip_placeholder_at(std::string_view text, std::size_t at, tooltip_placeholder& found);
 
 }  // namespace gauge_host

@@ -11,7 +11,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <span>
@@ -267,10 +269,17 @@ private:
     void check_boxes();
     void read_mouse_list();
     void check_mouse_list();
+    // Warns of a placeholder %n in a tooltip that has no argument n.
+    void check_placeholders(std::size_t user_record);
     void work_out_calibration();
     void update_element(element_state& e);
     void draw_elements(canvas& c);
     int call_area(int area, PIXPOINT point, FLAGS32 flags);
+    // Calls a routine of the module (FSAPI, 32-bit argument words) under
+    // the running call context, and faults where it breaks the calling
+    // convention. The double it returns, or its 32-bit result.
+    double call_module(const void* fn, std::initializer_list<std::uint32_t> args, bool returns_double);
+    static std::uint32_t word(const void* p);
     std::string who(const element_state& e) const;
     [[noreturn]] void fault(const std::string& what);
 
@@ -300,6 +309,7 @@ private:
     std::vector<bitmap_entry> bitmaps_;
     std::vector<MOUSERECT> mouse_list_;  // a copy up to EOL, for the rules
     std::vector<mouse_record> mouse_records_;
+    bool mouse_list_ended_ = false;  // read up to its MOUSE_RECT_EOL
     std::vector<raised_event> events_;
     base_layer base_;
     std::vector<base_item> base_items_;

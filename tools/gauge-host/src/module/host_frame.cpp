@@ -45,7 +45,8 @@ void module_host::service(SINT32 code) {
     // count the host's own time from here on as the module's, and in the
     // end report it as hung.
     const module_call callback(service_call_name(code));
-    gauge_.gauge_callback(gauge_address_, code, 0);
+    call_module(reinterpret_cast<const void*>(gauge_.gauge_callback),
+                {word(gauge_address_), std::uint32_t(code), 0u}, false);
     recheck();
 }
 
@@ -87,22 +88,28 @@ void module_host::update_element(element_state& e) {
     case ELEMENT_TYPE_NEEDLE: {
         auto* n = reinterpret_cast<ELEMENT_NEEDLE*>(e.header);
         bind(n->source_var, r.needle.source_var);
-        e.value_x = r.needle.update_cb ? r.needle.update_cb(n) : token(r.needle.source_var.id);
+        e.value_x = r.needle.update_cb ? call_module(reinterpret_cast<const void*>(r.needle.update_cb), {word(n)}, true)
+                                       : token(r.needle.source_var.id);
         break;
     }
     case ELEMENT_TYPE_ICON: {
         auto* icon = reinterpret_cast<ELEMENT_ICON*>(e.header);
         bind(icon->source_var, r.icon.source_var);
-        e.value_x = r.icon.update_cb ? r.icon.update_cb(icon) : token(r.icon.source_var.id);
+        e.value_x = r.icon.update_cb ? call_module(reinterpret_cast<const void*>(r.icon.update_cb), {word(icon)}, true)
+                                     : token(r.icon.source_var.id);
         break;
     }
     case ELEMENT_TYPE_MOVING_IMAGE: {
         auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e.header);
         bind(m->source_var_x, r.moving_image.source_var_x);
         bind(m->source_var_y, r.moving_image.source_var_y);
-        e.value_x = r.moving_image.update_x_cb ? r.moving_image.update_x_cb(m) : token(r.moving_image.source_var_x.id);
+        e.value_x = r.moving_image.update_x_cb
+                        ? call_module(reinterpret_cast<const void*>(r.moving_image.update_x_cb), {word(m)}, true)
+                        : token(r.moving_image.source_var_x.id);
         recheck();
-        e.value_y = r.moving_image.update_y_cb ? r.moving_image.update_y_cb(m) : token(r.moving_image.source_var_y.id);
+        e.value_y = r.moving_image.update_y_cb
+                        ? call_module(reinterpret_cast<const void*>(r.moving_image.update_y_cb), {word(m)}, true)
+                        : token(r.moving_image.source_var_y.id);
         break;
     }
     case ELEMENT_TYPE_STRING: {
@@ -111,7 +118,7 @@ void module_host::update_element(element_state& e) {
         e.text_buffer->reset();
         s->text = e.text_buffer->data();
         s->text_capacity = guarded_text::capacity;
-        if (r.string.update_cb) r.string.update_cb(s);
+        if (r.string.update_cb) call_module(reinterpret_cast<const void*>(r.string.update_cb), {word(s)}, true);
         if (e.text_buffer->overrun())
             fault("update of element #" + std::to_string(e.number) + " wrote past text_capacity (" +
                   std::to_string(guarded_text::capacity) + " bytes)");

@@ -118,7 +118,7 @@ void module_host::start() {
     initialised_ = true;
     if (first_user && linkage_.module_init) {
         const module_call init("module_init");
-        linkage_.module_init();
+        call_module(reinterpret_cast<const void*>(linkage_.module_init), {}, false);
         recheck();
     }
     gauge_alive_ = true;
@@ -140,7 +140,7 @@ void module_host::unload() noexcept {
         if (last_user && !faulted_ && linkage_.module_deinit) {
             initialised_ = false;
             set_call_context("module_deinit");
-            linkage_.module_deinit();
+            call_module(reinterpret_cast<const void*>(linkage_.module_deinit), {}, false);
         }
     } catch (...) {
         // Already reported by the call that broke the rule, or ending

@@ -38,6 +38,18 @@ std::string format_argument(const tooltip_arg& a, double v) {
     return buf;
 }
 
+// Why a record cannot be one a module wrote as a mouse record, or "": a
+// type beyond the known ones, or a box out of all reason (a box that is
+// merely outside the gauge or of negative size is the mouse-box rule's).
+std::string not_a_mouse_record(const MOUSERECT& r) {
+    if (r.rect_type > MOUSE_RECT_USER) return "unknown type " + std::to_string(r.rect_type);
+    const PIXBOX& b = r.relative_box;
+    auto wild = [](SINT32 v) { return v < -max_coordinate || v > max_coordinate; };
+    if (wild(b.x) || wild(b.y) || wild(b.w) || wild(b.h))
+        return "box " + box_text(b) + " lies beyond " + std::to_string(max_coordinate) + " pixels";
+    return "";
+}
+
 }  // namespace
 
 FLAGS32 single_flag(mouse_button b) {
@@ -66,10 +78,23 @@ void module_host::read_mouse_list() {
         if (!read_record(gauge_.mouse_rect + i, m.record))
             findings_->fatal("mouse-list", "mouse list has no end record (MOUSE_RECT_EOL)");
         const MOUSERECT& r = m.record;
-        if (r.rect_type == MOUSE_RECT_EOL) break;
+        if (r.rect_type == MOUSE_RECT_EOL) {
+            mouse_list_ended_ = true;
+            break;
+        }
         const std::string record = "mouse record " + std::to_string(i + 1);
-        if (r.rect_type > MOUSE_RECT_USER)
-            findings_->error("mouse-list", record + " has unknown type " + std::to_string(r.rect_type));
+        // What follows the last record when the end record is missing is
+        // other data, and reads as a record no initialiser makes: say so,
+        // rather than list what that data means as a record.
+        if (const std::string odd = not_a_mouse_record(r); !odd.empty()) {
+            findings_->error("mouse-list", i == 0 ? record + " is not a mouse record (" + odd +
+                                                        "): does mouse_rect point at the mouse list?"
+                                                  : record + " is not a mouse record (" + odd +
+                                                        "): the list seems to lack its end record (MOUSE_RECT_EOL) "
+                                                        "after mouse record " + std::to_string(i) +
+                                                        ", the last good one");
+            break;
+        }
         if (r.rect_type == MOUSE_RECT_USER && r.tooltip_text) {
             if (const auto text = read_string(r.tooltip_text)) {
                 m.tooltip_text = *text;
@@ -113,7 +138,10 @@ void module_host::check_mouse_list() {
             findings_->error("mouse-list", record + " ends a group that was never opened");
             open = 0;
         }
-        if (r.rect_type == MOUSE_RECT_USER && mouse_records_[i].has_tooltip_text) any_tooltip = true;
+        if (r.rect_type == MOUSE_RECT_USER && mouse_records_[i].has_tooltip_text) {
+            any_tooltip = true;
+            check_placeholders(i);
+        }
         if (r.rect_type == MOUSE_RECT_END_PARENT || r.rect_type > MOUSE_RECT_USER || whole_gauge(r.relative_box))
             continue;
         const PIXBOX& b = r.relative_box;
@@ -149,6 +177,24 @@ void module_host::check_mouse_list() {
     if (!mouse_list_.empty() && !any_tooltip) findings_->warning("tooltip", "the mouse list has no tooltip");
 }
 
+void module_host::check_placeholders(std::size_t user_record) {
+    const mouse_record& m = mouse_records_[user_record];
+    const std::string& text = m.tooltip_text;
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        tooltip_placeholder h;
+        if (!tooltip_placeholder_at(text, p, h)) continue;
+        if (h.argument > m.tooltip_args.size()) {
+            findings_->warning("tooltip", "mouse record " + std::to_string(user_record + 1) + ": tooltip " +
+                                              "\"" + printable(text) + "\" shows " + text.substr(h.at, h.length) + " as it is: " +
+                                              (m.tooltip_args.empty() ? std::string("it has no arguments")
+                                                                      : "it has " + std::to_string(m.tooltip_args.size()) +
+                                                                            " argument(s)"));
+            return;
+        }
+        p += h.length - 1;
+    }
+}
+
 int module_host::call_area(int area, PIXPOINT point, FLAGS32 flags) {
     const calling_into answering(this);
     const MOUSERECT& r = mouse_list_[std::size_t(area)];
@@ -156,7 +202,7 @@ int module_host::call_area(int area, PIXPOINT point, FLAGS32 flags) {
                                                     : PIXPOINT{point.x - r.relative_box.x, point.y - r.relative_box.y};
     if (r.mouse_function) {
         const module_call callback("mouse function of mouse record", area + 1);
-        r.mouse_function(&relative, flags);
+        call_module(reinterpret_cast<const void*>(r.mouse_function), {word(&relative), flags}, false);
         recheck();
     }
     if (r.event_id) trigger_key_event(r.event_id, 0);
@@ -193,14 +239,11 @@ std::string module_host::mouse_tooltip(std::size_t user_record) const {
     std::string out;
     const std::string& text = m.tooltip_text;
     for (std::size_t p = 0; p < text.size(); ++p) {
-        if (text[p] == '%' && p + 1 < text.size() && text[p + 1] >= '1' && text[p + 1] <= '9') {
-            std::size_t n = 0, q = p + 1;
-            while (q < text.size() && text[q] >= '0' && text[q] <= '9' && n < 100) n = n * 10 + std::size_t(text[q++] - '0');
-            if (n >= 1 && n <= args.size()) {
-                out += args[n - 1];
-                p = q - 1;
-                continue;
-            }
+        tooltip_placeholder h;
+        if (tooltip_placeholder_at(text, p, h) && h.argument <= args.size()) {
+            out += args[h.argument - 1];
+            p += h.length - 1;
+            continue;
         }
         out += text[p];
     }

@@ -155,7 +155,8 @@ void module_host::recheck(const std::string& after) {
                 changed(who() + "'s tooltip argument " + std::to_string(k + 1));
         }
     }
-    if (!mouse_records_.empty()) {
+    // A list read up to other data has no end record to compare.
+    if (mouse_list_ended_ && !mouse_records_.empty()) {
         if (!read_record(gauge_.mouse_rect + mouse_records_.size(), r) || r.rect_type != MOUSE_RECT_EOL)
             changed("the mouse list's end record");
     }

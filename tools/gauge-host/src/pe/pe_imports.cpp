@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -87,7 +88,8 @@ std::string missing_import(const std::string& path) {
             if (name.empty() || dll.rfind("api-ms-win-", 0) == 0 || dll.rfind("ext-ms-", 0) == 0) continue;
             std::wstring found;
             if (!library_found(name, folder, found))
-                return "it imports " + printable(dll) + ", which is not found beside it or on the DLL search path";
+                return "it imports " + printable(dll) + ", which is not found beside it or on the DLL search path" +
+                       compiler_runtime_advice(dll);
             if (found.empty() || depth == 4 || in_folder(found, windows) || in_folder(found, system) ||
                 !looked_at.insert(found).second)
                 continue;
@@ -97,6 +99,23 @@ std::string missing_import(const std::string& path) {
         return std::string();
     };
     return walk(full, 0);
+}
+
+std::string compiler_runtime_advice(const std::string& dll) {
+    std::string name;
+    for (const char c : dll) name += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    auto starts = [&](const char* lead) { return name.rfind(lead, 0) == 0; };
+    auto numbered = [&](const char* lead) {  // msvcp140.dll, but never msvcrt.dll, a system DLL
+        const std::size_t n = std::strlen(lead);
+        return starts(lead) && name.size() > n && name[n] >= '0' && name[n] <= '9';
+    };
+    if (starts("libgcc_s_") || starts("libstdc++-") || starts("libwinpthread-"))
+        return "; it is the compiler's own runtime: link the module with -static, so that it carries what it "
+               "needs of it and imports system DLLs only";
+    if (starts("vcruntime") || numbered("msvcp") || numbered("msvcr") || starts("concrt") || starts("ucrtbased"))
+        return "; it is the compiler's own runtime: build the module with /MT (the static runtime), so that it "
+               "imports system DLLs only";
+    return "";
 }
 
 }  // namespace gauge_host

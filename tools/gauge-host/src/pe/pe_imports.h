@@ -18,4 +18,10 @@ std::string import_table_problem(const std::string& path);
 // libraries are not followed.
 std::string missing_import(const std::string& path);
 
+// For a library of the compiler's own runtime (MinGW's libgcc, libstdc++
+// and winpthread, Microsoft's C and C++ runtimes): how to build the module
+// so that it needs none, as a clause that follows the import's mention
+// ("; it is the compiler's own runtime: ..."). "" for any other library.
+std::string compiler_runtime_advice(const std::string& dll);
+
 }  // namespace gauge_host

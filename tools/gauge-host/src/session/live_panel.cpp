@@ -10,6 +10,7 @@
 #include "scene/flight_model.h"
 #include "scene/panel_cfg.h"
 #include "script/script.h"
+#include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
 
@@ -324,7 +325,11 @@ void live_panel::reload(watched& w) {
     try {
         fresh = std::make_shared<module_host>(w.path, same);
     } catch (const host_error& e) {
-        reload_problem_ = file_name_of(w.path) + ": " + e.what();
+        // The message names the file already, by the path as given.
+        std::string why = e.what();
+        const std::string named = printable(w.path) + ": ";
+        if (why.rfind(named, 0) == 0) why.erase(0, named.size());
+        reload_problem_ = file_name_of(w.path) + ": " + why;
         trace_.line("reload failed gauge " + std::to_string(w.gauges[0] + 1) + ": " + e.what() +
                     (first.host ? "; the last good load stays" : ""));
         return;
