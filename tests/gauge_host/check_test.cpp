@@ -457,6 +457,9 @@ TEST(check, help_lists_every_rule_and_misuse_is_status_2) {
     EXPECT_EQ(help.status, 0u);
     for (const char* rule : {"relocations", "static-init", "gauge-name", "mouse-overlap", "value-callback", "lifecycle"})
         EXPECT_NE(help.out.find("  " + std::string(rule) + " "), std::string::npos) << rule << "\n" << help.out;
+    // The options check gives its own child processes are not the user's.
+    EXPECT_EQ(help.out.find("--child-report"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--jobs"), std::string::npos) << help.out;
     EXPECT_EQ(run_program("check").status, 2u);
     EXPECT_EQ(run_program("check --fast x.gau").status, 2u);
 }

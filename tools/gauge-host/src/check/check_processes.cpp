@@ -75,8 +75,9 @@ struct child_story {
 };
 
 // The rule a call of the module belongs to.
-const char* rule_of_call(const std::string& call, const child_story& story) {
+const char* rule_of_call(std::string call, const child_story& story) {
     if (!story.loaded) return "file";
+    if (starts_with(call, "the ")) call.erase(0, 4);  // as the probe names it
     if (starts_with(call, "update of element")) return "value-callback";
     if (starts_with(call, "mouse function")) return "mouse-function";
     return "lifecycle";
@@ -109,7 +110,9 @@ void add_ending(findings& f, const child_story& story, std::vector<std::string>&
         const std::size_t paren = rest.find(" (");
         const std::string call = rest.substr(0, paren);
         rule = rule_of_call(call, story);
-        detail = at_load(call) + call + " crashed" + when(call) + (paren == std::string::npos ? "" : rest.substr(paren));
+        // The probed call by the name the probe gave it, with its value.
+        const std::string who = call != "DllMain" && story.loaded && !story.last_call.empty() ? story.last_call : call;
+        detail = at_load(call) + who + " crashed" + when(call) + (paren == std::string::npos ? "" : rest.substr(paren));
     } else if (starts_with(report, "module hung: ")) {
         const std::string rest = report.substr(13);
         const std::string call = rest.substr(0, rest.find(" did not return"));
@@ -118,6 +121,7 @@ void add_ending(findings& f, const child_story& story, std::vector<std::string>&
     } else if (!report.empty()) {
         detail = "its check ended as " + report;
     } else {
+        if (!story.last_call.empty()) rule = rule_of_call(story.last_call, story);
         char code[16];
         std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(status));
         detail = "its check ended without a word, with exit status " +
@@ -180,7 +184,8 @@ std::vector<findings> check_in_processes(const std::vector<std::string>& paths, 
     const std::wstring program = own_program();
     const DWORD timeout = callback_timeout();
     const DWORD silence_limit = timeout + silence_margin_ms;
-    const std::size_t jobs = std::max(1u, jobs_wanted);
+    // As many as one wait can watch.
+    const std::size_t jobs = std::clamp<std::size_t>(jobs_wanted, 1, MAXIMUM_WAIT_OBJECTS);
     std::vector<std::optional<findings>> results(paths.size());
     // Standard error is handed on module by module, in the order given.
     std::vector<std::string> held_err(paths.size());

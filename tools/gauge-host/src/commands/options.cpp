@@ -97,7 +97,7 @@ const option_def option_table[] = {
     // 0 for every module in this one process, one after another.
     {"--jobs", "N", nullptr,
      [](command_options& o, const std::string& opt, const std::string& v) {
-         o.jobs = whole(opt, v, 0, 256, "a number of processes from 0 to 256");
+         o.jobs = whole(opt, v, 0, 64, "a number of processes from 0 to 64");
      }},
 };
 

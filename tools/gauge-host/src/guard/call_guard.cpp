@@ -160,8 +160,24 @@ void add_what_it_wrote(fixed_line& line, const char* lead) {
     if (n) line.add(lead).add(text, n);
 }
 
-[[noreturn]] void finish(const fixed_line& line, int status) {
+// What the host printed and has not written out yet, written without
+// taking msvcrt's lock on the stream: a module may have crashed or hung
+// inside printf holding it. The process ends right after.
+void flush_stdout_unlocked() {
+#ifdef _UCRT
     std::fflush(stdout);
+#else
+    FILE* f = stdout;
+    if (!f->_base || f->_ptr <= f->_base || !(f->_flag & _IOWRT)) return;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    if (out && out != INVALID_HANDLE_VALUE) WriteFile(out, f->_base, DWORD(f->_ptr - f->_base), &written, nullptr);
+    f->_ptr = f->_base;
+#endif
+}
+
+[[noreturn]] void finish(const fixed_line& line, int status) {
+    flush_stdout_unlocked();
     line.write();
     TerminateProcess(GetCurrentProcess(), UINT(status));
     for (;;) Sleep(INFINITE);
@@ -277,12 +293,15 @@ DWORD WINAPI watchdog(void* ready) {
         const unsigned serial = context_serial.load(std::memory_order_acquire);
         const char* what = context_what.load(std::memory_order_relaxed);
         const int number = context_number.load(std::memory_order_relaxed);
-        lock_terminal();
-        collect_module_output();
-        // Module text waits until its call is over: if the call dies, it
-        // belongs in the report.
-        if (!*what && probing.load() == 0) forward_held_text(false);
-        unlock_terminal();
+        // Never waits for the lock: its holder may be a thread that has
+        // just crashed, whose report this thread has to write.
+        if (try_lock_terminal()) {
+            collect_module_output();
+            // Module text waits until its call is over: if the call dies,
+            // it belongs in the report.
+            if (!*what && probing.load() == 0) forward_held_text(false);
+            unlock_terminal();
+        }
         if (!*what || probing.load()) {
             watching = false;
             continue;
@@ -312,7 +331,59 @@ void on_abort(int) {
 
 bool installed = false;
 
+// A module that ends the process from within a call (exit(), or the C
+// runtime giving up on it, as msvcrt does when a wrecked heap leaves it no
+// room for a thread's data) would take the host away without a word:
+// ExitProcess, as the C runtimes call it, comes here first and names the
+// call. A normal end comes with no call under way and passes on.
+using exit_process_fn = void(WINAPI*)(UINT);
+exit_process_fn real_exit_process = nullptr;
+
+[[noreturn]] void WINAPI exit_process_watch(UINT status) {
+    const char* what = context_what.load(std::memory_order_relaxed);
+    if (installed && (*what || probing.load() != 0)) {
+        lock_terminal_for_report();
+        fixed_line line;
+        line.add("gauge-host: module crashed: ");
+        if (*what) describe(line, what, context_number.load(std::memory_order_relaxed));
+        else line.add("a probed call");
+        line.add(" (it ended the process, exit status ").add_number(status);
+        add_what_it_wrote(line, "; it wrote: ");
+        line.add(")");
+        finish(line, exit_module_crashed);
+    }
+    real_exit_process(status);
+    for (;;) Sleep(INFINITE);
+}
+
+// Points the import of kernel32's ExitProcess in module at the watch.
+void watch_exit_process(HMODULE module) {
+    if (!module) return;
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!dir.VirtualAddress) return;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+        if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "kernel32.dll") != 0 || !d->OriginalFirstThunk)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
+            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), "ExitProcess") != 0) continue;
+            DWORD old;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old)) return;
+            slots->u1.Function = DWORD(reinterpret_cast<std::uintptr_t>(&exit_process_watch));
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+            FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
+        }
+    }
+}
+
 }  // namespace
+
 
 void set_call_context(const char* what, int number) {
     context_what.store(what ? what : "", std::memory_order_relaxed);
@@ -393,6 +464,13 @@ void install_call_guard(DWORD ms) {
         std::setvbuf(stderr, nullptr, _IONBF, 0);
         set_terminal(original_stderr);
     }
+
+    // What modules call to end the process (exit(), abort's last step,
+    // the runtime's own fatal errors) is the C runtimes' ExitProcess.
+    real_exit_process = reinterpret_cast<exit_process_fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ExitProcess")));
+    if (real_exit_process)
+        for (const wchar_t* runtime : {L"msvcrt.dll", L"ucrtbase.dll"}) watch_exit_process(GetModuleHandleW(runtime));
 
     // Room for the handler after a stack overflow.
     ULONG guarantee = 64 * 1024;

@@ -50,6 +50,8 @@ void set_terminal(HANDLE handle) { terminal = handle; }
 
 void lock_terminal() { EnterCriticalSection(&the_lock.section); }
 
+bool try_lock_terminal() { return TryEnterCriticalSection(&the_lock.section) != 0; }
+
 void unlock_terminal() { LeaveCriticalSection(&the_lock.section); }
 
 void lock_terminal_for_report() {

@@ -23,6 +23,7 @@ void set_terminal(HANDLE handle);
 // a crash waits for it only so long, as the thread holding it may be the
 // one that crashed.
 void lock_terminal();
+bool try_lock_terminal();
 void unlock_terminal();
 void lock_terminal_for_report();
 
