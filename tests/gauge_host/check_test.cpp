@@ -3,6 +3,7 @@
 // message; the delivered modules pass with no errors.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -276,11 +277,199 @@ TEST(check, json_lists_every_module_and_finding) {
         EXPECT_NE(r.out.find(want), std::string::npos) << "wanted: " << want << "\n" << r.out;
 }
 
+// Whether text is one JSON value and nothing else, every string in it
+// valid UTF-8 without control characters, as RFC 8259 asks.
+class json_checker {
+public:
+    explicit json_checker(const std::string& text) : s_(text) {}
+    bool valid() {
+        space();
+        if (!value()) return false;
+        space();
+        return i_ == s_.size();
+    }
+
+private:
+    const std::string& s_;
+    std::size_t i_ = 0;
+    unsigned char peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : 0; }
+    void space() {
+        while (peek() == ' ' || peek() == '\n' || peek() == '\r' || peek() == '\t') ++i_;
+    }
+    bool literal(const char* word) {
+        const std::size_t n = std::strlen(word);
+        if (s_.compare(i_, n, word) != 0) return false;
+        i_ += n;
+        return true;
+    }
+    bool value() {
+        switch (peek()) {
+        case '{': return object();
+        case '[': return array();
+        case '"': return string();
+        case 't': return literal("true");
+        case 'f': return literal("false");
+        case 'n': return literal("null");
+        default: return number();
+        }
+    }
+    bool number() {
+        const std::size_t start = i_;
+        if (peek() == '-') ++i_;
+        while (std::isdigit(peek()) || peek() == '.' || peek() == 'e' || peek() == 'E' || peek() == '+' || peek() == '-')
+            ++i_;
+        return i_ > start && std::isdigit(static_cast<unsigned char>(s_[i_ - 1]));
+    }
+    bool object() {
+        ++i_;
+        space();
+        if (peek() == '}') return ++i_, true;
+        for (;;) {
+            space();
+            if (!string()) return false;
+            space();
+            if (peek() != ':') return false;
+            ++i_;
+            space();
+            if (!value()) return false;
+            space();
+            if (peek() == '}') return ++i_, true;
+            if (peek() != ',') return false;
+            ++i_;
+        }
+    }
+    bool array() {
+        ++i_;
+        space();
+        if (peek() == ']') return ++i_, true;
+        for (;;) {
+            space();
+            if (!value()) return false;
+            space();
+            if (peek() == ']') return ++i_, true;
+            if (peek() != ',') return false;
+            ++i_;
+        }
+    }
+    bool string() {
+        if (peek() != '"') return false;
+        ++i_;
+        for (;;) {
+            const unsigned char c = peek();
+            if (i_ >= s_.size() || c < 0x20) return false;
+            if (c == '"') return ++i_, true;
+            if (c == '\\') {
+                ++i_;
+                const unsigned char e = peek();
+                if (e == 'u') {
+                    for (int k = 1; k <= 4; ++k)
+                        if (!std::isxdigit(static_cast<unsigned char>(i_ + k < s_.size() ? s_[i_ + k] : 0))) return false;
+                    i_ += 5;
+                } else if (std::strchr("\"\\/bfnrt", e) && e) {
+                    ++i_;
+                } else {
+                    return false;
+                }
+                continue;
+            }
+            if (c < 0x80) {
+                ++i_;
+                continue;
+            }
+            // UTF-8: a lead byte and its continuation bytes, shortest form.
+            const int n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+            if (!n) return false;
+            for (int k = 1; k < n; ++k)
+                if (i_ + k >= s_.size() || (static_cast<unsigned char>(s_[i_ + k]) & 0xC0) != 0x80) return false;
+            if (n == 3 && c == 0xE0 && static_cast<unsigned char>(s_[i_ + 1]) < 0xA0) return false;
+            if (n == 3 && c == 0xED && static_cast<unsigned char>(s_[i_ + 1]) > 0x9F) return false;
+            if (n == 4 && c == 0xF0 && static_cast<unsigned char>(s_[i_ + 1]) < 0x90) return false;
+            if (n == 4 && c == 0xF4 && static_cast<unsigned char>(s_[i_ + 1]) > 0x8F) return false;
+            i_ += std::size_t(n);
+        }
+    }
+};
+
+TEST(check, json_is_valid_utf8_whatever_bytes_a_module_holds) {
+    const std::string latin1 = quoted(fixture_path("fixture_latin1_name"));
+    // One module in this process, and several in processes of their own.
+    for (const std::string& args : {latin1, latin1 + " " + quoted(dist_path("Aquilo.gau"))}) {
+        SCOPED_TRACE(args);
+        const program_result r = run_program("check --json " + args);
+        EXPECT_EQ(r.status, 1u) << r.out << r.err;
+        EXPECT_TRUE(json_checker(r.out).valid()) << r.out;
+        // The byte 0xE9 of "caf\xE9", which is not UTF-8, as its code point.
+        EXPECT_NE(r.out.find("gauge name \\\"fixture_caf\\u00e9\\\" is not a name"), std::string::npos) << r.out;
+    }
+    // The checker itself refuses what is not JSON.
+    for (const char* bad : {"{\"a\": \"caf\xE9\"}", "{\"a\": 1,}", "[\"\x01\"]", "{} {}"})
+        EXPECT_FALSE(json_checker(bad).valid()) << bad;
+    EXPECT_TRUE(json_checker("{\"a\": [\"caf\xC3\xA9\", -1.5e3, true, null]}").valid());
+}
+
+TEST(check, a_module_that_takes_the_host_down_is_that_modules_error_and_every_other_is_checked) {
+    // Good modules among ones that hang DllMain, overflow its stack, wreck
+    // the heap and fault holding its lock, and make their own record
+    // read-only in a callback: each in a process of its own.
+    const char* good[] = {"misbehaving_none", "fixture_panel", "fixture_nearest"};
+    const struct {
+        const char* fixture;
+        const char* line;  // after "PATH: "
+    } bad[] = {
+        {"misbehaving_dllmain_hang", "error: file: cannot be loaded: DllMain did not return within 300 ms"},
+        {"misbehaving_dllmain_stack_overflow",
+         "error: file: cannot be loaded: DllMain crashed (exception 0xC00000FD, stack overflow, at "
+         "misbehaving_dllmain_stack_overflow.gau+0x"},
+        {"misbehaving_dllmain_heap",
+         "error: file: cannot be loaded: DllMain crashed (exception 0xC0000005, access violation, at "
+         "misbehaving_dllmain_heap.gau+0x"},
+        {"misbehaving_value_read_only",
+         "error: value-callback: the update of element #2 at value 0 changed element #2 (needle): it can no longer "
+         "be written, and the host hands it its values there"},
+    };
+    std::string args = "--callback-timeout 300 check";
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i < 3) args += " " + quoted(fixture_path(good[i]));
+        args += " " + quoted(fixture_path(bad[i].fixture));
+    }
+    args += " " + quoted(dist_path("Aquilo.gau"));
+    const DWORD started = GetTickCount();
+    const program_result r = run_program(args);
+    const DWORD took = GetTickCount() - started;
+    EXPECT_EQ(r.status, 1u) << r.out << r.err;
+    for (const auto& b : bad)
+        EXPECT_NE(r.out.find(fixture_path(b.fixture) + ": " + b.line), std::string::npos)
+            << "wanted: " << b.line << "\nin:\n" << r.out << r.err;
+    // Each good one as on its own: its own warnings and no error.
+    for (const char* g : good) EXPECT_EQ(r.out.find(fixture_path(g) + ": error"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(fixture_path("fixture_panel") + ": warning: mouse-overlap: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Aquilo.gau: warning: element-box: element #5 (string)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("8 modules checked: 4 errors, "), std::string::npos) << r.out;
+    // In the order given.
+    EXPECT_LT(r.out.find(fixture_path("misbehaving_dllmain_hang")), r.out.find(fixture_path("fixture_panel") + ":"));
+    // The hang costs its timeout, not the run: well under a second's wait
+    // per module beyond starting the processes.
+    EXPECT_LT(took, 8u * 3000u) << took << " ms";
+}
+
+TEST(check, a_record_made_read_only_by_its_callback_is_the_modules_error_outside_check_too) {
+    const temp_file picture("read_only.png");
+    const program_result r =
+        run_program("render " + quoted(fixture_path("misbehaving_value_read_only")) + " -o " + quoted(picture.path));
+    EXPECT_EQ(r.status, 1u) << r.err;
+    EXPECT_NE(r.err.find("update of element #2 changed element #2 (needle): it can no longer be written"),
+              std::string::npos)
+        << r.err;
+}
+
 TEST(check, help_lists_every_rule_and_misuse_is_status_2) {
     const program_result help = run_program("check --help");
     EXPECT_EQ(help.status, 0u);
     for (const char* rule : {"relocations", "static-init", "gauge-name", "mouse-overlap", "value-callback", "lifecycle"})
         EXPECT_NE(help.out.find("  " + std::string(rule) + " "), std::string::npos) << rule << "\n" << help.out;
+    // The options check gives its own child processes are not the user's.
+    EXPECT_EQ(help.out.find("--child-report"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--jobs"), std::string::npos) << help.out;
     EXPECT_EQ(run_program("check").status, 2u);
     EXPECT_EQ(run_program("check --fast x.gau").status, 2u);
 }

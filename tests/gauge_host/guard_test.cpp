@@ -47,6 +47,17 @@ TEST(call_guard, a_module_that_misbehaves_in_a_call_ends_the_run_with_one_line_n
         {"an entry point that writes through a null pointer", render("dllmain_crash"), "", 3,
          {"gauge-host: module crashed: ", "DllMain",
           "(exception 0xC0000005, access violation, at misbehaving_dllmain_crash.gau+0x"}},
+        {"an entry point that overflows its stack", render("dllmain_stack_overflow"), "", 3,
+         {"gauge-host: module crashed: DllMain (exception 0xC00000FD, stack overflow, "
+          "at misbehaving_dllmain_stack_overflow.gau+0x"}},
+        // The report needs nothing of the heap, whose lock the module holds.
+        {"an entry point that wrecks the heap and faults holding its lock", render("dllmain_heap"), "", 3,
+         {"gauge-host: module crashed: DllMain (exception 0xC0000005, access violation, "
+          "at misbehaving_dllmain_heap.gau+0x"}},
+        {"an entry point that never returns", "--callback-timeout 300 " + render("dllmain_hang"), "", 4,
+         {"gauge-host: module hung: DllMain did not return within 300 ms"}},
+        {"a value callback that ends the process", render("value_exit"), "", 3,
+         {"gauge-host: module crashed: update of element #2 (it ended the process, exit status 7)"}},
         {"a value callback that never returns", "--callback-timeout 300 " + render("value_hang"), "", 4,
          {"gauge-host: module hung: update of element #2 did not return within 300 ms"}},
         {"a mouse function that never returns", "run " + module("mouse_hang") + " - --callback-timeout 300",

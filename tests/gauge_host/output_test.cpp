@@ -8,6 +8,7 @@
 #include "host_test_support.h"
 #include "script/session_record.h"
 #include "support/display.h"
+#include "support/terminal.h"
 #include "support/trace.h"
 
 namespace {
@@ -253,6 +254,24 @@ TEST(messages, printable_escapes_control_characters_and_cuts_long_text) {
         SCOPED_TRACE(c.in.substr(0, 20));
         EXPECT_EQ(gauge_host::printable(c.in), c.out);
     }
+}
+
+TEST(messages, the_heap_free_report_line_escapes_by_the_same_rule_and_never_cuts_a_character) {
+    char out[64];
+    // Module text as one clause: white space runs made one space, none at
+    // either end, control characters escaped as printable escapes them.
+    const std::string said = " terminate called\n  what():\x1B end \n";
+    std::size_t n =
+        gauge_host::printable_into(out, sizeof out, said.data(), said.size(), 40, gauge_host::white_space::collapsed);
+    EXPECT_EQ(std::string(out, n), "terminate called what():\\x1B end");
+    // Cut at 10 bytes, never inside the 3-byte character that straddles it.
+    const std::string wide = std::string(8, 'a') + "\xE6\x9D\xBF" + "tail";
+    n = gauge_host::printable_into(out, sizeof out, wide.data(), wide.size(), 10);
+    EXPECT_EQ(std::string(out, n), std::string(8, 'a') + "...");
+    EXPECT_EQ(gauge_host::printable(wide, 10), std::string(8, 'a') + "...");
+    gauge_host::fixed_line line;
+    line.add("exception ").add_hex(0xC0000005, 8).add(" at +").add_hex(0x156F, 0).add(" #").add_number(42);
+    EXPECT_EQ(std::string(line.data(), line.size()), "exception 0xC0000005 at +0x156F #42");
 }
 
 TEST(output_files, an_empty_or_unwritable_output_leaves_nothing_behind) {

@@ -3,6 +3,9 @@
 // size worked out by the host's geometry rule.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+
 #include <algorithm>
 
 #include "fixture_events.h"
@@ -191,6 +194,39 @@ TEST(panel_scene, the_window_size_comes_from_size_mm_then_pixel_size_then_the_bi
         } else {
             EXPECT_TRUE(warnings.empty()) << warnings.front();
         }
+    }
+}
+
+// A BMP file's headers alone, claiming width x height at 24 bits.
+std::string bitmap_headers(std::int32_t width, std::int32_t height) {
+    std::string b(54, '\0');
+    const auto put = [&](std::size_t at, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) b[at + std::size_t(i)] = char(v >> (8 * i));
+    };
+    b[0] = 'B', b[1] = 'M';
+    put(2, 54, 4), put(10, 54, 4), put(14, 40, 4);
+    put(18, std::uint32_t(width), 4), put(22, std::uint32_t(height), 4);
+    put(26, 1, 2), put(28, 24, 2);
+    return b;
+}
+
+TEST(panel_scene, a_background_beyond_the_limits_is_a_warning_naming_them_and_the_window_is_drawn_without_it) {
+    temp_dir dir("huge_background");
+    // Two 1 GiB buffers in a 32-bit process, were it read; and one that
+    // breaks only the side or only the total.
+    for (const auto& [w, h] : {std::pair{16384, 16384}, std::pair{16385, 1}, std::pair{8192, -8192}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        dir.put("huge.bmp", bitmap_headers(w, h));
+        const std::string cfg_path = dir.put("panel.cfg", "[Window00]\nfile=huge.bmp\npixel_size=100,50\n");
+        std::vector<std::string> warnings;
+        const scene s = load_panel_scene(cfg_path, 0, false, {}, warnings);
+        EXPECT_FALSE(s.background);
+        EXPECT_EQ(s.width, 100);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("huge.bmp: a bitmap of " + std::to_string(w) + " x " + std::to_string(std::abs(h)) +
+                                   " pixels, more than this host draws (at most 16384 a side, 32 million pixels in all)"),
+                  std::string::npos)
+            << warnings[0];
     }
 }
 

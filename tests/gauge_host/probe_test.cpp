@@ -165,6 +165,10 @@ TEST(call_probe, reports_each_fault_as_what_it_is_and_a_clean_call_clean) {
         // the watchdog count its calls against it.
         gauge_host::set_call_context("a call left standing");
         expect_report(probe(f, c.which), c.want, c.wrote_past_text);
+        // Not left standing at the end: the program's end would count as
+        // the call's (the guard names a call under way that ends the
+        // process).
+        gauge_host::set_call_context("");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "commands/cli.h"
 #include "guard/call_guard.h"
 #include "support/file_access.h"
+#include "support/terminal.h"
 #include "support/wine.h"
 
 int main() {

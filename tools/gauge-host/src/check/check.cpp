@@ -21,15 +21,45 @@ namespace {
 
 const char* level_name(severity s) { return s == severity::error ? "error" : "warning"; }
 
+// The length of the well-formed UTF-8 character at s[i], or 0 where the
+// bytes there are not one (a stray byte, a cut or overlong sequence, a
+// surrogate, beyond U+10FFFF).
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+    const unsigned c = at(i);
+    const auto cont = [&](std::size_t k, unsigned lo = 0x80, unsigned hi = 0xBF) {
+        return at(k) >= lo && at(k) <= hi;
+    };
+    if (c >= 0xC2 && c <= 0xDF) return cont(i + 1) ? 2 : 0;
+    if (c == 0xE0) return cont(i + 1, 0xA0) && cont(i + 2) ? 3 : 0;
+    if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) return cont(i + 1) && cont(i + 2) ? 3 : 0;
+    if (c == 0xED) return cont(i + 1, 0x80, 0x9F) && cont(i + 2) ? 3 : 0;
+    if (c == 0xF0) return cont(i + 1, 0x90) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    if (c >= 0xF1 && c <= 0xF3) return cont(i + 1) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    if (c == 0xF4) return cont(i + 1, 0x80, 0x8F) && cont(i + 2) && cont(i + 3) ? 4 : 0;
+    return 0;
+}
+
+// A JSON string, valid UTF-8 whatever the bytes: UTF-8 as it is, control
+// characters and every byte that is not part of a UTF-8 character as
+// \u00XX (the byte read as Latin-1), quotes and backslashes escaped.
 std::string json_string(const std::string& s) {
     std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') out += '\\', out += char(c);
-        else if (c < 0x20) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\', out += char(c), ++i;
+        } else if (c < 0x20 || c >= 0x80) {
+            if (const std::size_t n = c >= 0x80 ? utf8_length(s, i) : 0) {
+                out.append(s, i, n), i += n;
+                continue;
+            }
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\u%04x", unsigned(c));
-            out += buf;
-        } else out += char(c);
+            out += buf, ++i;
+        } else {
+            out += char(c), ++i;
+        }
     }
     return out + "\"";
 }
@@ -92,13 +122,22 @@ std::vector<std::string> not_applied(const std::string& stopped_at, bool file_ru
 
 }  // namespace
 
-findings check_module(const std::string& path) {
-    findings f(printable(path), true);
+std::string rules_after(const std::string& rule) {
+    const auto names = not_applied(rule, true);
+    return names.empty() ? "" : joined(names);
+}
+
+findings check_module(const std::string& path) { return check_module(findings(printable(path), true), path, false); }
+
+findings check_module(findings f, const std::string& path, bool own_process) {
     // The file's own rules need nothing of the loader, and run whatever
     // the loader then makes of the module.
+    f.progress("stage", "file");
     const bool file_rules_ran = check_file_rules(path, f);
     try {
-        module_host host(path, load_options{.require_bitmaps = true, .collect = &f});
+        module_host host(path, load_options{.require_bitmaps = true, .collect = &f,
+                                            .entry_crash_ends_process = own_process});
+        f.progress("stage", "loaded");
         if (const std::string why = unsafe_to_call(host, f); why.empty())
             check_behaviour(host, f, callback_timeout());
         else

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "guard/call_probe.h"
+#include "guard/memory_probe.h"
 #include "support/errors.h"
 #include "support/numbers.h"
 
@@ -27,6 +28,7 @@ public:
     // Stops the behaviour checks where the module can no longer be trusted.
     probe_report call(const char* rule, const std::string& who, const void* fn,
                       std::initializer_list<std::uint32_t> args, bool returns_double) {
+        f_.progress("call", who);
         const probe_report r = probe_call(fn, std::span<const std::uint32_t>(args.begin(), args.size()),
                                           returns_double, DWORD(timeout_));
         if (r.hung) {
@@ -56,15 +58,26 @@ public:
         return r;
     }
 
+    // What the host writes into a module record before a call: asked
+    // again each time whether it can be written, as a callback may have
+    // made its own record read-only.
+    template <typename T, typename V>
+    void put(const element_state& e, T& field, V value) {
+        if (!put_value(field, static_cast<T>(value))) {
+            f_.error("value-callback", "the record of element #" + std::to_string(e.number) +
+                                           " is read-only; the host cannot hand it its values");
+            throw stop_behaviour{};
+        }
+    }
+
     void lifecycle(SINT32 code) {
         const GAUGEHDR& g = host_.gauge();
         if (!g.gauge_callback) return;
         const std::string who = service_call_name(code);
-        set_call_context(service_call_name(code));
+        const module_call context(service_call_name(code));
         call("lifecycle", who, reinterpret_cast<const void*>(g.gauge_callback),
              {std::uint32_t(reinterpret_cast<std::uintptr_t>(host_.gauge_address())), std::uint32_t(code), 0u},
              false);
-        set_call_context("");
     }
 
     void value_callbacks() {
@@ -75,21 +88,22 @@ public:
             bool unended = false;
             for (double v : sweep) {
                 const std::string at = who + " at value " + number(v);
-                set_call_context("update of element", e.number);
+                const module_call context("update of element", e.number);
                 switch (r.header.element_type) {
                 case ELEMENT_TYPE_NEEDLE:
                     if (!r.needle.update_cb) break;
-                    reinterpret_cast<ELEMENT_NEEDLE*>(e.header)->source_var.value = v;
+                    put(e, reinterpret_cast<ELEMENT_NEEDLE*>(e.header)->source_var.value, v);
                     call("value-callback", at, reinterpret_cast<const void*>(r.needle.update_cb), {self}, true);
                     break;
                 case ELEMENT_TYPE_ICON:
                     if (!r.icon.update_cb) break;
-                    reinterpret_cast<ELEMENT_ICON*>(e.header)->source_var.value = v;
+                    put(e, reinterpret_cast<ELEMENT_ICON*>(e.header)->source_var.value, v);
                     call("value-callback", at, reinterpret_cast<const void*>(r.icon.update_cb), {self}, true);
                     break;
                 case ELEMENT_TYPE_MOVING_IMAGE: {
                     auto* m = reinterpret_cast<ELEMENT_MOVING_IMAGE*>(e.header);
-                    m->source_var_x.value = m->source_var_y.value = v;
+                    put(e, m->source_var_x.value, v);
+                    put(e, m->source_var_y.value, v);
                     if (r.moving_image.update_x_cb)
                         call("value-callback", at + " (x)", reinterpret_cast<const void*>(r.moving_image.update_x_cb),
                              {self}, true);
@@ -101,10 +115,10 @@ public:
                 case ELEMENT_TYPE_STRING: {
                     if (!r.string.update_cb) break;
                     auto* s = reinterpret_cast<ELEMENT_STRING*>(e.header);
-                    for (auto& var : s->source_var) var.value = v;
+                    for (auto& var : s->source_var) put(e, var.value, v);
                     e.text_buffer->reset();
-                    s->text = e.text_buffer->data();
-                    s->text_capacity = guarded_text::capacity;
+                    put(e, s->text, e.text_buffer->data());
+                    put(e, s->text_capacity, guarded_text::capacity);
                     call("value-callback", at, reinterpret_cast<const void*>(r.string.update_cb), {self}, true);
                     if (e.text_buffer->overrun()) {
                         f_.error("value-callback", who + " wrote past text_capacity (" +
@@ -126,7 +140,6 @@ public:
                 }
             }
         }
-        set_call_context("");
     }
 
     void mouse_functions() {
@@ -136,21 +149,19 @@ public:
             if (r.rect_type != MOUSE_RECT_CHILD || !r.mouse_function) continue;
             for (const code_name& flag : mouse_flag_names) {
                 PIXPOINT point{r.relative_box.w / 2, r.relative_box.h / 2};
-                set_call_context("mouse function of mouse record", int(i) + 1);
+                const module_call context("mouse function of mouse record", int(i) + 1);
                 call("mouse-function",
                      "the mouse function of mouse record #" + std::to_string(i + 1) + " with " + flag.name,
                      reinterpret_cast<const void*>(r.mouse_function),
                      {std::uint32_t(reinterpret_cast<std::uintptr_t>(&point)), flag.code}, false);
             }
         }
-        set_call_context("");
     }
 
     void module_routine(const char* name, void(FSAPI* fn)()) {
         if (!fn) return;
-        set_call_context(name);
+        const module_call context(name);
         call("lifecycle", name, reinterpret_cast<const void*>(fn), {}, false);
-        set_call_context("");
     }
 
 private:

@@ -18,6 +18,15 @@ namespace gauge_host {
 
 namespace {
 
+// A row as printf writes it, however long it is: never cut.
+template <typename... A>
+std::string formatted(const char* format, A... args) {
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    std::string s(n > 0 ? std::size_t(n) : 0, '\0');
+    if (n > 0) std::snprintf(s.data(), s.size() + 1, format, args...);
+    return s;
+}
+
 std::string ptr(const void* p) {
     if (!p) return "null";
     char buf[16];
@@ -244,8 +253,7 @@ void print_inspection(module_host& host, const findings& found, std::ostream& ou
             out << "      calibration         point        value        degrees (the host's)\n";
             for (std::size_t i = 0; i < e.calibration.size(); ++i) {
                 const NONLINEARITY& c = e.calibration[i];
-                char row[160];
-                std::snprintf(row, sizeof row, "        %-18u%-13s%-13s%.2f\n", unsigned(i + 1),
+                const std::string row = formatted("        %-18u%-13s%-13s%.2f\n", unsigned(i + 1),
                               pt(c.point).c_str(), number(c.value).c_str(), c.degrees);
                 out << row;
                 mark.element(out, e.number, int(i + 1), "        ");
@@ -307,8 +315,7 @@ void print_inspection(module_host& host, const findings& found, std::ostream& ou
     for (std::size_t i = 0; i < list.size(); ++i) {
         const MOUSERECT& r = list[i];
         if (r.rect_type == MOUSE_RECT_END_PARENT && depth > 0) --depth;
-        char row[256];
-        std::snprintf(row, sizeof row, "  %2u %s%-10s box %-18s cursor %-11s help %u  flags %s",
+        const std::string row = formatted("  %2u %s%-10s box %-18s cursor %-11s help %u  flags %s",
                       unsigned(i + 1), std::string(std::size_t(2 * depth), ' ').c_str(),
                       rect_type_name(r.rect_type), box(r.relative_box).c_str(), cursor_name(r.cursor),
                       unsigned(r.help_id), mouse_flags(r.mouse_flags).c_str());
@@ -332,13 +339,13 @@ void print_inspection(module_host& host, const findings& found, std::ostream& ou
 
     out << "\nBitmaps (RT_BITMAP, language 1033)\n";
     for (const auto& b : host.bitmaps()) {
-        char row[256];
+        std::string row;
         if (b.found)
-            std::snprintf(row, sizeof row, "  %-8s %4d x %-4d %2d-bit  %s\n",
+            row = formatted("  %-8s %4d x %-4d %2d-bit  %s\n",
                           hex(std::uint32_t(b.id)).c_str(), b.picture.width, b.picture.height,
                           b.picture.bits, b.role.c_str());
         else
-            std::snprintf(row, sizeof row, "  %-8s MISSING: %s  %s\n", hex(std::uint32_t(b.id)).c_str(),
+            row = formatted("  %-8s MISSING: %s  %s\n", hex(std::uint32_t(b.id)).c_str(),
                           b.problem.c_str(), b.role.c_str());
         out << row;
     }

@@ -2,6 +2,7 @@
 
 #include "check/check.h"
 #include "commands/command.h"
+#include "support/child_process.h"
 #include "support/errors.h"
 
 namespace gauge_host {
@@ -15,6 +16,10 @@ std::string help() {
            "  FILE: error|warning: RULE: detail\n"
            "then a summary; --json prints one JSON document instead. Exit status 0\n"
            "when no module has an error, 1 otherwise, 2 for a misused command line.\n"
+           "Several modules are checked each in a process of its own, as many at once\n"
+           "as the machine has processors: a module that crashes or hangs the host,\n"
+           "in DllMain or anywhere, is that module's error, and the others are\n"
+           "checked as usual.\n"
            "\n"
            "rules:\n" +
            check_rules_help() +
@@ -23,17 +28,27 @@ std::string help() {
            "cannot tell at all.\n";
 }
 
-int run(const command_options& o, std::ostream& out, std::ostream&) {
+int run(const command_options& o, std::ostream& out, std::ostream& err) {
     if (o.positional.empty()) throw usage_error("MODULE missing");
+    if (o.child_report) {
+        if (o.positional.size() != 1 || o.json) throw usage_error("--child-report takes one MODULE and no --json");
+        return check_module_for_parent(o.positional[0], out);
+    }
+    // One module in this process, as it always was; several each in a
+    // process of its own, so that none takes the others down with it.
     std::vector<findings> results;
-    for (const auto& m : o.positional) results.push_back(check_module(m));
+    if (o.positional.size() == 1 || o.jobs == 0)
+        for (const auto& m : o.positional) results.push_back(check_module(m));
+    else
+        results = check_in_processes(o.positional, o.jobs ? unsigned(*o.jobs) : processor_count(), err);
     return report_checks(results, o.json, out);
 }
 
 }  // namespace
 
 const command check_command = {
-    "check", "check [--json] MODULE...", "report every departure from the host interface", help, {"--json"}, run,
+    "check", "check [--json] MODULE...", "report every departure from the host interface", help,
+    {"--json", "--child-report", "--jobs"}, run,
 };
 
 }  // namespace gauge_host

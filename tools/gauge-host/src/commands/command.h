@@ -36,6 +36,8 @@ struct command_options {
     flight_settings model;
     std::optional<std::string> record, trace;
     bool json = false;
+    bool child_report = false;          // check's own child process
+    std::optional<int> jobs;            // check's module processes at once
     bool night = false;                 // --light night
     std::optional<RGB32> night_colour;  // --night R,G,B
 };

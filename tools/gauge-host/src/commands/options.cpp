@@ -104,6 +104,16 @@ const option_def option_table[] = {
      }},
     {"--json", nullptr, "one JSON document instead of lines, for tools",
      [](command_options& o, const std::string&, const std::string&) { o.json = true; }},
+    // Not for users, so without help: check starts the program again
+    // with it, once for each module, and reads the lines it writes.
+    {"--child-report", nullptr, nullptr,
+     [](command_options& o, const std::string&, const std::string&) { o.child_report = true; }},
+    // For the benchmark: how many module processes check runs at once,
+    // 0 for every module in this one process, one after another.
+    {"--jobs", "N", nullptr,
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         o.jobs = whole(opt, v, 0, 64, "a number of processes from 0 to 64");
+     }},
 };
 
 const option_def* find_option(const std::string& name) {
@@ -144,6 +154,7 @@ std::string command_help(const command& c, const char* prefix) {
     if (!c.options.empty()) s += "\n";
     for (const char* name : c.options) {
         const option_def* d = find_option(name);
+        if (!d->help) continue;  // the program's own, not the user's
         std::string head = std::string("  ") + d->name + (d->value ? std::string(" ") + d->value : "");
         if (head.size() + 2 > 22) head += "\n" + std::string(22, ' ');
         else head.resize(22, ' ');

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "support/dib.h"
@@ -11,7 +13,39 @@
 
 namespace gauge_host {
 
+namespace {
+
+// The width and height the file's header claims, read from its first
+// bytes; false where it has no header Windows would read.
+bool claimed_size(const std::string& path, long long& w, long long& h) {
+    std::FILE* f = open_file(path, "rb");
+    if (!f) return false;
+    unsigned char head[14 + 12] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got < sizeof head || head[0] != 'B' || head[1] != 'M') return false;
+    auto u16 = [&](int at) { return unsigned(head[at]) | unsigned(head[at + 1]) << 8; };
+    auto s32 = [&](int at) { return std::int32_t(u16(at) | std::uint32_t(u16(at + 2)) << 16); };
+    if (s32(14) == 12) {  // BITMAPCOREHEADER: 16-bit sizes
+        w = u16(18), h = u16(20);
+    } else {
+        w = s32(18), h = s32(22);
+        if (h < 0) h = -h;
+    }
+    return true;
+}
+
+}  // namespace
+
 image read_bitmap_file(const std::string& path) {
+    // The limits hold before a byte of the picture is read: a header may
+    // claim a picture that would not fit in memory at all.
+    long long cw = 0, ch = 0;
+    if (claimed_size(path, cw, ch) &&
+        (cw > max_bitmap_file_side || ch > max_bitmap_file_side || cw * ch > max_bitmap_file_pixels))
+        throw host_error(printable(path) + ": a bitmap of " + std::to_string(cw) + " x " + std::to_string(ch) +
+                         " pixels, more than this host draws (at most " + std::to_string(max_bitmap_file_side) +
+                         " a side, " + std::to_string(max_bitmap_file_pixels >> 20) + " million pixels in all)");
     // Windows reads every BMP variant (palettes, 16 bits, RLE, top-down)
     // into a DIB section; the picture is then taken from it in 32 bits.
     HBITMAP bmp = static_cast<HBITMAP>(
@@ -20,9 +54,12 @@ image read_bitmap_file(const std::string& path) {
     BITMAP info{};
     GetObjectA(bmp, sizeof info, &info);
     const int w = info.bmWidth, h = std::abs(info.bmHeight);
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    if (w <= 0 || h <= 0 || w > max_bitmap_file_side || h > max_bitmap_file_side ||
+        (long long)w * h > max_bitmap_file_pixels) {
         DeleteObject(bmp);
-        throw host_error(path + ": a bitmap of impossible size " + std::to_string(w) + " x " + std::to_string(h));
+        throw host_error(printable(path) + ": a bitmap of impossible size " + std::to_string(w) + " x " +
+                         std::to_string(h) + " (at most " + std::to_string(max_bitmap_file_side) + " a side, " +
+                         std::to_string(max_bitmap_file_pixels >> 20) + " million pixels in all)");
     }
     BITMAPINFO bi = top_down_bgra(w, h);
     std::vector<std::uint8_t> bgra(std::size_t(w) * h * 4);
@@ -30,7 +67,7 @@ image read_bitmap_file(const std::string& path) {
     const int rows = GetDIBits(dc, bmp, 0, UINT(h), bgra.data(), &bi, DIB_RGB_COLORS);
     DeleteDC(dc);
     DeleteObject(bmp);
-    if (rows != h) throw host_error(path + ": cannot be read as a bitmap");
+    if (rows != h) throw host_error(printable(path) + ": cannot be read as a bitmap");
     image out;
     out.width = w, out.height = h, out.bits = info.bmBitsPixel;
     out.pixels.resize(std::size_t(w) * h);

@@ -9,8 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
-#include <streambuf>
+#include <ostream>
+
+#include "support/terminal.h"
 
 namespace gauge_host {
 
@@ -33,13 +34,62 @@ HANDLE crash_event = nullptr;
 
 // Standard error as the program was given it, and the pipe that takes the
 // place of msvcrt's descriptor 2 and of the process's standard error
-// handle, which modules share.
+// handle, which modules share. Everything from here to the reports uses
+// fixed buffers, never the heap: a module may have crashed inside
+// HeapAlloc holding the heap's lock, or wrecked the heap itself.
 HANDLE original_stderr = INVALID_HANDLE_VALUE;
 HANDLE capture_read = nullptr;
-CRITICAL_SECTION output_lock;   // every write to original_stderr, and held_text
-std::string held_text;          // what modules wrote, not shown yet
 constexpr std::size_t held_text_limit = 64 * 1024;
+char held_text[held_text_limit];  // what modules wrote, not shown yet; under the terminal's lock
+std::size_t held_size = 0;
 constexpr std::size_t shown_text_limit = 240;
+
+// Where a fault happened: the module file and the offset in it, taken
+// while the module is still mapped.
+struct fault_place {
+    DWORD code = 0;
+    std::uintptr_t address = 0, offset = 0;
+    wchar_t file[MAX_PATH] = {};
+};
+
+// Asks nothing of the loader, whose lock the crashed thread may hold.
+void note_place(DWORD code, const void* address, fault_place& place) {
+    place.code = code;
+    place.address = reinterpret_cast<std::uintptr_t>(address);
+    place.offset = 0;
+    place.file[0] = L'\0';
+    MEMORY_BASIC_INFORMATION info;
+    if (VirtualQuery(address, &info, sizeof info) && info.Type == MEM_IMAGE &&
+        GetMappedFileNameW(GetCurrentProcess(), const_cast<void*>(address), place.file, MAX_PATH))
+        place.offset = place.address - reinterpret_cast<std::uintptr_t>(info.AllocationBase);
+    else
+        place.file[0] = L'\0';
+}
+
+// "abort() called", or "exception 0xC0000005, access violation, at
+// MyGauge.gau+0x156F" (the bare address outside any mapped file).
+void describe_fault(fixed_line& line, const fault_place& place) {
+    if (place.code == abort_exception_code) {
+        line.add("abort() called");
+        return;
+    }
+    line.add("exception ").add_hex(place.code, 8);
+    if (*exception_name(place.code)) line.add(", ").add(exception_name(place.code));
+    line.add(", at ");
+    const wchar_t* base = place.file;
+    for (const wchar_t* p = place.file; *p; ++p)
+        if (*p == L'\\' || *p == L'/') base = p + 1;
+    char name[MAX_PATH * 3];
+    if (*base && WideCharToMultiByte(CP_UTF8, 0, base, -1, name, sizeof name, nullptr, nullptr))
+        line.add_printable(name, std::strlen(name), MAX_PATH, white_space::escaped).add("+").add_hex(place.offset, 0);
+    else
+        line.add_hex(place.address, 8);
+}
+
+void describe(fixed_line& line, const char* what, int number) {
+    line.add(what);
+    if (number) line.add(" #").add_number(unsigned(number));
+}
 
 // What the faulting thread leaves for whoever writes the report.
 struct crash_note {
@@ -50,66 +100,17 @@ struct crash_note {
 };
 crash_note crash;
 std::atomic<int> crash_claimed{0};
+fault_place crash_place;
 
 // A crash in an entry point, noted for entry_point_crash_scope on the
-// faulting thread inside the loader: no allocation there, as the module
-// may have crashed holding the heap's lock, and the file name now, as the
-// loader unmaps the module before the scope's owner asks.
+// faulting thread inside the loader, and its place now, as the loader
+// unmaps the module before the scope's owner asks.
 std::atomic<int> entry_crash_scopes{0};
-struct entry_crash_note {
-    bool noted = false;
-    DWORD code = 0;
-    std::uintptr_t address = 0, offset = 0;
-    wchar_t file[MAX_PATH] = {};
-};
-entry_crash_note entry_crash;
-
-std::string describe(const char* what, int number) {
-    std::string s = what ? what : "";
-    if (number) s += " #" + std::to_string(number);
-    return s;
-}
-
-std::string hex(std::uintptr_t v, int digits) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%0*lX", digits, static_cast<unsigned long>(v));
-    return buf;
-}
-
-// Control characters escaped, runs of white space made one space, cut
-// with an ellipsis: module text is one clause of a one-line report.
-std::string one_line(const std::string& text, std::size_t limit) {
-    std::string out;
-    bool space = false;
-    for (const unsigned char c : text) {
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-            space = !out.empty();
-            continue;
-        }
-        if (space) out += ' ', space = false;
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += char(c);
-        }
-        if (out.size() > limit) {
-            out.resize(limit);
-            return out + "...";
-        }
-    }
-    return out;
-}
-
-void write_stderr(const std::string& s) {
-    DWORD written;
-    if (original_stderr != INVALID_HANDLE_VALUE && original_stderr != nullptr)
-        WriteFile(original_stderr, s.data(), DWORD(s.size()), &written, nullptr);
-}
+bool entry_crash_noted = false;
+fault_place entry_crash;
 
 // Moves what modules wrote from the pipe into held_text (or drops it while
-// a probe runs). Under output_lock.
+// a probe runs). Under the terminal's lock.
 void collect_module_output() {
     if (!capture_read) return;
     DWORD available = 0;
@@ -118,79 +119,81 @@ void collect_module_output() {
         DWORD got = 0;
         if (!ReadFile(capture_read, buf, std::min<DWORD>(available, sizeof buf), &got, nullptr) || !got)
             break;
-        if (probing.load() == 0 && held_text.size() < held_text_limit)
-            held_text.append(buf, std::min<std::size_t>(got, held_text_limit - held_text.size()));
+        if (probing.load() != 0) continue;
+        const std::size_t keep = std::min<std::size_t>(got, held_text_limit - held_size);
+        std::memcpy(held_text + held_size, buf, keep);
+        held_size += keep;
     }
+}
+
+void show_module_line(const char* text, std::size_t n) {
+    fixed_line line;
+    line.add("gauge-host: module output: ").add_printable(text, n, shown_text_limit, white_space::collapsed);
+    line.write();
 }
 
 // Shows held module text, a line of the report each; a last line without
-// its end only when all is asked for. Under output_lock.
+// its end only when all is asked for. Under the terminal's lock.
 void forward_held_text(bool all) {
     std::size_t start = 0;
-    for (std::size_t end; (end = held_text.find('\n', start)) != std::string::npos; start = end + 1)
-        write_stderr("gauge-host: module output: " +
-                     one_line(held_text.substr(start, end - start), shown_text_limit) + "\n");
-    held_text.erase(0, start);
-    if (all && !held_text.empty()) {
-        write_stderr("gauge-host: module output: " + one_line(held_text, shown_text_limit) + "\n");
-        held_text.clear();
+    for (std::size_t i = 0; i < held_size; ++i)
+        if (held_text[i] == '\n') {
+            show_module_line(held_text + start, i - start);
+            start = i + 1;
+        }
+    if (all && start < held_size) {
+        show_module_line(held_text + start, held_size - start);
+        start = held_size;
     }
+    std::memmove(held_text, held_text + start, held_size - start);
+    held_size -= start;
 }
 
-// The module's last words, as a clause of the report.
-std::string what_it_wrote() {
+// The module's last words, after lead, as a clause of the report; nothing
+// when it wrote nothing that shows.
+void add_what_it_wrote(fixed_line& line, const char* lead) {
     collect_module_output();
-    const std::string text = one_line(held_text, shown_text_limit);
-    held_text.clear();
-    return text.empty() ? "" : "; it wrote: " + text;
+    char text[shown_text_limit + 16];
+    const std::size_t n =
+        printable_into(text, sizeof text, held_text, held_size, shown_text_limit, white_space::collapsed);
+    held_size = 0;
+    if (n) line.add(lead).add(text, n);
 }
 
-// "misbehaving.gau+0x1A2B", or the bare address outside any mapped file.
-// Asks nothing of the loader, whose lock the crashed thread may hold.
-std::string where(const void* address) {
-    const std::string bare = hex(reinterpret_cast<std::uintptr_t>(address), 8);
-    MEMORY_BASIC_INFORMATION info;
-    wchar_t path[MAX_PATH];
-    if (!VirtualQuery(address, &info, sizeof info) || info.Type != MEM_IMAGE ||
-        !GetMappedFileNameW(GetCurrentProcess(), const_cast<void*>(address), path, MAX_PATH))
-        return bare;
-    const wchar_t* base = path;
-    for (const wchar_t* p = path; *p; ++p)
-        if (*p == L'\\' || *p == L'/') base = p + 1;
-    char name[MAX_PATH * 3];
-    if (!WideCharToMultiByte(CP_UTF8, 0, base, -1, name, sizeof name, nullptr, nullptr)) return bare;
-    return std::string(name) + "+" +
-           hex(reinterpret_cast<std::uintptr_t>(address) - reinterpret_cast<std::uintptr_t>(info.AllocationBase),
-               0);
-}
-
-// For the reports: the thread that holds the lock may be the one that
-// crashed, so waiting for it is bounded.
-void lock_output_for_report() {
-    for (int i = 0; i < 100 && !TryEnterCriticalSection(&output_lock); ++i) Sleep(10);
-}
-
-[[noreturn]] void finish(const std::string& line, int status) {
+// What the host printed and has not written out yet, written without
+// taking msvcrt's lock on the stream: a module may have crashed or hung
+// inside printf holding it. The process ends right after.
+void flush_stdout_unlocked() {
+#ifdef _UCRT
     std::fflush(stdout);
-    write_stderr(line + "\n");
+#else
+    FILE* f = stdout;
+    if (!f->_base || f->_ptr <= f->_base || !(f->_flag & _IOWRT)) return;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    if (out && out != INVALID_HANDLE_VALUE) WriteFile(out, f->_base, DWORD(f->_ptr - f->_base), &written, nullptr);
+    f->_ptr = f->_base;
+#endif
+}
+
+[[noreturn]] void finish(const fixed_line& line, int status) {
+    flush_stdout_unlocked();
+    line.write();
     TerminateProcess(GetCurrentProcess(), UINT(status));
     for (;;) Sleep(INFINITE);
 }
 
 [[noreturn]] void report_crash() {
-    lock_output_for_report();
-    std::string line = "gauge-host: ";
-    line += *crash.what ? "module crashed: " + describe(crash.what, crash.number)
-                        : std::string("crashed outside any call into a module");
-    line += " (";
-    if (crash.code == abort_exception_code) {
-        line += "abort() called";
-    } else {
-        line += "exception " + hex(crash.code, 8);
-        if (*exception_name(crash.code)) line += std::string(", ") + exception_name(crash.code);
-        line += ", at " + where(crash.address);
-    }
-    line += what_it_wrote() + ")";
+    lock_terminal_for_report();
+    fixed_line line;
+    line.add("gauge-host: ");
+    if (*crash.what) describe(line.add("module crashed: "), crash.what, crash.number);
+    else line.add("crashed outside any call into a module");
+    line.add(" (");
+    note_place(crash.code, crash.address, crash_place);
+    describe_fault(line, crash_place);
+    add_what_it_wrote(line, "; it wrote: ");
+    line.add(")");
     finish(line, exit_module_crashed);
 }
 
@@ -255,16 +258,8 @@ bool has_own_handler(const CONTEXT* context) {
 }
 
 void note_entry_crash(const EXCEPTION_RECORD* record) {
-    entry_crash.noted = true;
-    entry_crash.code = record->ExceptionCode;
-    entry_crash.address = reinterpret_cast<std::uintptr_t>(record->ExceptionAddress);
-    entry_crash.file[0] = L'\0';
-    MEMORY_BASIC_INFORMATION info;
-    if (VirtualQuery(record->ExceptionAddress, &info, sizeof info) && info.Type == MEM_IMAGE &&
-        GetMappedFileNameW(GetCurrentProcess(), record->ExceptionAddress, entry_crash.file, MAX_PATH))
-        entry_crash.offset = entry_crash.address - reinterpret_cast<std::uintptr_t>(info.AllocationBase);
-    else
-        entry_crash.file[0] = L'\0';
+    entry_crash_noted = true;
+    note_place(record->ExceptionCode, record->ExceptionAddress, entry_crash);
 }
 
 // Sees every exception first, on the calling thread only. Two it must
@@ -279,7 +274,7 @@ LONG CALLBACK first_chance(EXCEPTION_POINTERS* info) {
     if (is_fatal(record->ExceptionCode) && *context_what.load(std::memory_order_relaxed) &&
         inside_loader() && !in_system_code(record->ExceptionAddress) && !has_own_handler(info->ContextRecord)) {
         if (!entry_crash_scopes.load()) hand_over_crash(record);
-        if (!entry_crash.noted) note_entry_crash(record);
+        if (!entry_crash_noted) note_entry_crash(record);
     }
     return EXCEPTION_CONTINUE_SEARCH;
 }
@@ -298,12 +293,15 @@ DWORD WINAPI watchdog(void* ready) {
         const unsigned serial = context_serial.load(std::memory_order_acquire);
         const char* what = context_what.load(std::memory_order_relaxed);
         const int number = context_number.load(std::memory_order_relaxed);
-        EnterCriticalSection(&output_lock);
-        collect_module_output();
-        // Module text waits until its call is over: if the call dies, it
-        // belongs in the report.
-        if (!*what && probing.load() == 0) forward_held_text(false);
-        LeaveCriticalSection(&output_lock);
+        // Never waits for the lock: its holder may be a thread that has
+        // just crashed, whose report this thread has to write.
+        if (try_lock_terminal()) {
+            collect_module_output();
+            // Module text waits until its call is over: if the call dies,
+            // it belongs in the report.
+            if (!*what && probing.load() == 0) forward_held_text(false);
+            unlock_terminal();
+        }
         if (!*what || probing.load()) {
             watching = false;
             continue;
@@ -314,11 +312,14 @@ DWORD WINAPI watchdog(void* ready) {
             continue;
         }
         if (now - since >= limit) {
-            lock_output_for_report();
-            const std::string wrote = what_it_wrote();
-            finish("gauge-host: module hung: " + describe(what, number) + " did not return within " +
-                       std::to_string(limit) + " ms" + (wrote.empty() ? "" : " (" + wrote.substr(2) + ")"),
-                   exit_module_hung);
+            lock_terminal_for_report();
+            fixed_line line;
+            describe(line.add("gauge-host: module hung: "), what, number);
+            line.add(" did not return within ").add_number(limit).add(" ms");
+            const std::size_t before = line.size();
+            add_what_it_wrote(line, " (it wrote: ");
+            if (line.size() != before) line.add(")");
+            finish(line, exit_module_hung);
         }
     }
 }
@@ -328,38 +329,61 @@ void on_abort(int) {
     RaiseException(abort_exception_code, 0, 0, nullptr);
 }
 
-// Writes whole lines to the original standard error, so that a line of
-// the host's never mixes with one of the watchdog's.
-class stderr_buffer : public std::streambuf {
-protected:
-    int overflow(int c) override {
-        if (c != traits_type::eof()) {
-            line_ += char(c);
-            if (c == '\n') sync();
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* s, std::streamsize n) override {
-        line_.append(s, std::size_t(n));
-        if (line_.find('\n') != std::string::npos) sync();
-        return n;
-    }
-    int sync() override {
-        if (line_.empty()) return 0;
-        EnterCriticalSection(&output_lock);
-        write_stderr(line_);
-        LeaveCriticalSection(&output_lock);
-        line_.clear();
-        return 0;
-    }
-
-private:
-    std::string line_;
-};
-
 bool installed = false;
 
+// A module that ends the process from within a call (exit(), or the C
+// runtime giving up on it, as msvcrt does when a wrecked heap leaves it no
+// room for a thread's data) would take the host away without a word:
+// ExitProcess, as the C runtimes call it, comes here first and names the
+// call. A normal end comes with no call under way and passes on.
+using exit_process_fn = void(WINAPI*)(UINT);
+exit_process_fn real_exit_process = nullptr;
+
+[[noreturn]] void WINAPI exit_process_watch(UINT status) {
+    const char* what = context_what.load(std::memory_order_relaxed);
+    if (installed && (*what || probing.load() != 0)) {
+        lock_terminal_for_report();
+        fixed_line line;
+        line.add("gauge-host: module crashed: ");
+        if (*what) describe(line, what, context_number.load(std::memory_order_relaxed));
+        else line.add("a probed call");
+        line.add(" (it ended the process, exit status ").add_number(status);
+        add_what_it_wrote(line, "; it wrote: ");
+        line.add(")");
+        finish(line, exit_module_crashed);
+    }
+    real_exit_process(status);
+    for (;;) Sleep(INFINITE);
+}
+
+// Points the import of kernel32's ExitProcess in module at the watch.
+void watch_exit_process(HMODULE module) {
+    if (!module) return;
+    auto* base = reinterpret_cast<unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!dir.VirtualAddress) return;
+    for (auto* d = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+        if (_stricmp(reinterpret_cast<const char*>(base + d->Name), "kernel32.dll") != 0 || !d->OriginalFirstThunk)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA32*>(base + d->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL32(names->u1.Ordinal)) continue;
+            const auto* by_name = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(by_name->Name), "ExitProcess") != 0) continue;
+            DWORD old;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE, &old)) return;
+            slots->u1.Function = DWORD(reinterpret_cast<std::uintptr_t>(&exit_process_watch));
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, old, &old);
+            FlushInstructionCache(GetCurrentProcess(), nullptr, 0);
+        }
+    }
+}
+
 }  // namespace
+
 
 void set_call_context(const char* what, int number) {
     context_what.store(what ? what : "", std::memory_order_relaxed);
@@ -368,7 +392,9 @@ void set_call_context(const char* what, int number) {
 }
 
 std::string call_context() {
-    return describe(context_what.load(std::memory_order_relaxed), context_number.load(std::memory_order_relaxed));
+    fixed_line line;
+    describe(line, context_what.load(std::memory_order_relaxed), context_number.load(std::memory_order_relaxed));
+    return std::string(line.data(), line.size());
 }
 
 void set_callback_timeout(DWORD ms) { timeout_ms.store(ms); }
@@ -417,7 +443,6 @@ void install_call_guard(DWORD ms) {
     installed = true;
     call_thread_id = GetCurrentThreadId();
     timeout_ms.store(ms);
-    InitializeCriticalSection(&output_lock);
 
     // Modules write to the standard error they share with the host: through
     // msvcrt's descriptor 2 or the process's handle. Both now lead into a
@@ -437,7 +462,15 @@ void install_call_guard(DWORD ms) {
         // Onto a pipe msvcrt would buffer the stream whole, and a module's
         // last words would wait in the buffer until after the report.
         std::setvbuf(stderr, nullptr, _IONBF, 0);
+        set_terminal(original_stderr);
     }
+
+    // What modules call to end the process (exit(), abort's last step,
+    // the runtime's own fatal errors) is the C runtimes' ExitProcess.
+    real_exit_process = reinterpret_cast<exit_process_fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "ExitProcess")));
+    if (real_exit_process)
+        for (const wchar_t* runtime : {L"msvcrt.dll", L"ucrtbase.dll"}) watch_exit_process(GetModuleHandleW(runtime));
 
     // Room for the handler after a stack overflow.
     ULONG guarantee = 64 * 1024;
@@ -459,56 +492,38 @@ void install_call_guard(DWORD ms) {
     CloseHandle(ready);
 }
 
-std::ostream& host_stderr() {
-    if (!installed || original_stderr == INVALID_HANDLE_VALUE) return std::cerr;
-    static stderr_buffer buffer;
-    static std::ostream stream(&buffer);
-    return stream;
-}
-
 void flush_module_output() {
     if (!installed) return;
     host_stderr().flush();
     std::fflush(stderr);
-    EnterCriticalSection(&output_lock);
+    lock_terminal();
     collect_module_output();
     forward_held_text(true);
-    LeaveCriticalSection(&output_lock);
+    unlock_terminal();
 }
 
 entry_point_crash_scope::entry_point_crash_scope() {
-    entry_crash = entry_crash_note{};
+    entry_crash_noted = false;
+    entry_crash = fault_place{};
     entry_crash_scopes.fetch_add(1);
 }
 
 entry_point_crash_scope::~entry_point_crash_scope() { entry_crash_scopes.fetch_sub(1); }
 
 std::string entry_point_crash_scope::crash() const {
-    if (!entry_crash.noted) return "";
-    std::string s = entry_crash.code == abort_exception_code ? "abort() called" : "exception " + hex(entry_crash.code, 8);
-    if (entry_crash.code != abort_exception_code && *exception_name(entry_crash.code))
-        s += std::string(", ") + exception_name(entry_crash.code);
-    const wchar_t* base = entry_crash.file;
-    for (const wchar_t* p = entry_crash.file; *p; ++p)
-        if (*p == L'\\' || *p == L'/') base = p + 1;
-    char name[MAX_PATH * 3];
-    if (*base && WideCharToMultiByte(CP_UTF8, 0, base, -1, name, sizeof name, nullptr, nullptr))
-        s += ", at " + std::string(name) + "+" + hex(entry_crash.offset, 0);
-    else
-        s += ", at " + hex(entry_crash.address, 8);
-    return s;
+    if (!entry_crash_noted) return "";
+    fixed_line line;
+    describe_fault(line, entry_crash);
+    return std::string(line.data(), line.size());
 }
 
-probe_scope::probe_scope() {
-    set_call_context("");
-    probing.fetch_add(1);
-}
+probe_scope::probe_scope() { probing.fetch_add(1); }
 
 probe_scope::~probe_scope() {
     if (installed) {
-        EnterCriticalSection(&output_lock);
+        lock_terminal();
         collect_module_output();  // dropped: probing still counts
-        LeaveCriticalSection(&output_lock);
+        unlock_terminal();
     }
     probing.fetch_sub(1);
 }

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <iosfwd>
 #include <string>
 
 namespace gauge_host {
@@ -41,9 +40,6 @@ void set_callback_timeout(DWORD timeout_ms);
 // The limit in force, which check also gives each probed call.
 DWORD callback_timeout();
 
-// The standard error the program was started with, for the host's own
-// messages (modules' writes to standard error go through the guard).
-std::ostream& host_stderr();
 // Shows what modules wrote that is still held back; at program end.
 void flush_module_output();
 
@@ -75,7 +71,9 @@ public:
 
 // While one lives, calls are made on a probe thread of their own: the
 // watchdog looks away from the calling thread, and what the module writes
-// to standard error meanwhile is dropped (the probe provokes it).
+// to standard error meanwhile is dropped (the probe provokes it). The
+// call context stays as its owner set it, naming the call probed should
+// the host fault meanwhile.
 class probe_scope {
 public:
     probe_scope();

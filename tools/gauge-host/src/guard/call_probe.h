@@ -30,7 +30,8 @@ struct probe_report {
 // own business), abort() included (abort_exception_code): the probe thread
 // is abandoned at that point. A hung call's thread is terminated; whatever
 // it held stays held, so a module that hung is best not called again.
-// One probe at a time; it clears the calling thread's call context.
+// One probe at a time; the calling thread's call context stays as its
+// caller set it, for the call probed.
 probe_report probe_call(const void* fn, std::span<const std::uint32_t> arguments,
                         bool returns_double, DWORD timeout_ms);
 

@@ -15,9 +15,14 @@ constexpr unsigned char guard_value = 0xA5;
 
 guarded_text::guarded_text() {
     pages_ = VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!pages_) throw std::bad_alloc();
     DWORD old;
-    if (!pages_ || !VirtualProtect(static_cast<char*>(pages_) + page, page, PAGE_NOACCESS, &old))
+    if (!VirtualProtect(static_cast<char*>(pages_) + page, page, PAGE_NOACCESS, &old)) {
+        // No destructor runs for a constructor that throws.
+        VirtualFree(pages_, 0, MEM_RELEASE);
+        pages_ = nullptr;
         throw std::bad_alloc();
+    }
     text_ = static_cast<char*>(pages_) + page - guard_bytes - capacity;
     reset();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace gauge_host {
@@ -12,16 +13,19 @@ namespace {
 
 struct region {
     std::uintptr_t start, end;
+    bool write;  // writable too
 };
 
 thread_local int scopes = 0;
 thread_local std::vector<region> known;  // readable, while a scope is alive
 
-bool known_readable(std::uintptr_t at, std::uintptr_t end) {
+bool known_readable(std::uintptr_t at, std::uintptr_t end, bool write = false) {
     for (const region& r : known)
-        if (at >= r.start && end <= r.end) return true;
+        if (at >= r.start && end <= r.end && (r.write || !write)) return true;
     return false;
 }
+
+constexpr DWORD write_access = PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
 
 }  // namespace
 
@@ -47,7 +51,7 @@ bool readable(const void* p, std::size_t size) {
         const std::uintptr_t base = reinterpret_cast<std::uintptr_t>(info.BaseAddress);
         const std::uintptr_t next = base + info.RegionSize;
         if (next <= at) return false;
-        if (scopes && known.size() < 64) known.push_back({base, next});
+        if (scopes && known.size() < 64) known.push_back({base, next, (info.Protect & write_access) != 0});
         at = next;
     }
     return true;
@@ -57,13 +61,19 @@ bool writable(const void* p, std::size_t size) {
     if (!readable(p, size)) return false;
     auto at = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t end = at + size;
+    if (scopes && known_readable(at, end, true)) return true;
     while (at < end) {
         MEMORY_BASIC_INFORMATION info;
         if (!VirtualQuery(reinterpret_cast<const void*>(at), &info, sizeof info)) return false;
-        if (!(info.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)))
-            return false;
+        if (!(info.Protect & write_access)) return false;
         at = reinterpret_cast<std::uintptr_t>(info.BaseAddress) + info.RegionSize;
     }
+    return true;
+}
+
+bool write_if_writable(void* at, const void* from, std::size_t size) {
+    if (!writable(at, size)) return false;
+    std::memcpy(at, from, size);
     return true;
 }
 

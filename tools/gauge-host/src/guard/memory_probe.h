@@ -49,5 +49,14 @@ namespace gauge_host {
 // Whether size bytes at p can be written: the host writes its values into
 // module records, and a read-only record must be a message, not a crash.
 bool writable(const void* p, std::size_t size);
+// Copies size bytes from `from` into module memory at `at`, asking first
+// whether they can still be written there: a module may have made its own
+// record read-only since the host last looked. False, writing nothing,
+// where they cannot.
+bool write_if_writable(void* at, const void* from, std::size_t size);
+template <typename T>
+bool put_value(T& field, const T& value) {
+    return write_if_writable(&field, &value, sizeof value);
+}
 
 }  // namespace gauge_host

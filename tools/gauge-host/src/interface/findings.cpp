@@ -42,13 +42,18 @@ const rule all_rules[] = {
 
 std::span<const rule> rules() { return all_rules; }
 
+void findings::note(severity level, const char* rule, const std::string& detail) {
+    all_.push_back({level, rule, detail});
+    if (on_finding) on_finding(all_.back());
+}
+
 void findings::error(const char* rule, const std::string& detail) {
     if (!collect_) throw host_error(path_ + ": " + detail);
-    all_.push_back({severity::error, rule, detail});
+    note(severity::error, rule, detail);
 }
 
 void findings::warning(const char* rule, const std::string& detail) {
-    if (collect_) all_.push_back({severity::warning, rule, detail});
+    if (collect_) note(severity::warning, rule, detail);
 }
 
 void findings::fatal(const char* rule, const std::string& detail) {

@@ -3,6 +3,7 @@
 // ignores warnings, `check` lists every finding.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,8 +44,21 @@ public:
     bool collecting() const { return collect_; }
     std::size_t error_count() const;
     const std::vector<finding>& all() const { return all_; }
+    // Adds a finding made elsewhere (by check's child process).
+    void add(finding f) { all_.push_back(std::move(f)); }
+
+    // Told each finding the moment it is made, and each stage and call of
+    // the check before it begins: check's child process passes them on to
+    // its parent at once, so that they survive the child.
+    std::function<void(const finding&)> on_finding;
+    std::function<void(const char* kind, const std::string& what)> on_progress;
+    void progress(const char* kind, const std::string& what) const {
+        if (on_progress) on_progress(kind, what);
+    }
 
 private:
+    void note(severity level, const char* rule, const std::string& detail);
+
     std::string path_;
     bool collect_;
     std::vector<finding> all_;

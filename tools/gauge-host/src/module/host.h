@@ -138,6 +138,10 @@ struct load_options {
     // check lists every finding instead of stopping at the first error,
     // and then does not run the gauge's life.
     findings* collect = nullptr;
+    // With collect: a crash in the module's entry point ends the process
+    // with the guard's report, as outside check, instead of being left to
+    // the loader (check's child process, whose parent names it).
+    bool entry_crash_ends_process = false;
     // Load a copy of the file from a folder of its own, so that a build
     // can overwrite the file while the module is loaded.
     bool private_copy = false;

@@ -2,6 +2,7 @@
 // of the tokens, and the drawing of each element from the snapshot.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "interface/rules.h"
 #include "module/host.h"
@@ -78,9 +79,14 @@ void module_host::update_elements() {
 
 void module_host::update_element(element_state& e) {
     // The values go into the module's record, which recheck() has just
-    // found as it was at load.
-    auto bind = [this](MODULE_VAR& live, const MODULE_VAR& read) {
-        if (read.id) live.value = token(read.id);
+    // found as it was at load, and writable; each write asks again all
+    // the same, as the host never writes where it has not just looked.
+    const auto put = [this, &e](auto& field, auto value) {
+        if (!put_value(field, static_cast<std::remove_reference_t<decltype(field)>>(value)))
+            fault(who(e) + "'s record is read-only; the host cannot hand it its values");
+    };
+    auto bind = [&](MODULE_VAR& live, const MODULE_VAR& read) {
+        if (read.id) put(live.value, token(read.id));
     };
     const element_record& r = e.record;
     const module_call callback("update of element", e.number);
@@ -116,8 +122,8 @@ void module_host::update_element(element_state& e) {
         auto* s = reinterpret_cast<ELEMENT_STRING*>(e.header);
         for (int i = 0; i < 3; ++i) bind(s->source_var[i], r.string.source_var[i]);
         e.text_buffer->reset();
-        s->text = e.text_buffer->data();
-        s->text_capacity = guarded_text::capacity;
+        put(s->text, e.text_buffer->data());
+        put(s->text_capacity, guarded_text::capacity);
         if (r.string.update_cb) call_module(reinterpret_cast<const void*>(r.string.update_cb), {word(s)}, true);
         if (e.text_buffer->overrun())
             fault("update of element #" + std::to_string(e.number) + " wrote past text_capacity (" +

@@ -106,7 +106,8 @@ const PANELS& module_host::panels() const { return host_panels(); }
 void module_host::bind_panels() {
     // Bind the host's table into every entry this host knows.
     for (IMPORT_ENTRY* entry = &imports_->panels; entry->id != 0; ++entry)
-        if (entry->id == IMPORT_ID_PANELS) entry->ptr = &host_panels();
+        if (entry->id == IMPORT_ID_PANELS && !put_value(entry->ptr, static_cast<void*>(const_cast<PANELS*>(&host_panels()))))
+            fault("its ImportTable is read-only; the host cannot write its tables there");
 }
 
 void module_host::start() {
@@ -187,7 +188,7 @@ void module_host::load_library() {
         // check reports a crashing entry point as this module's finding
         // and goes on with the next module.
         std::optional<entry_point_crash_scope> leave_to_loader;
-        if (options_.collect) leave_to_loader.emplace();
+        if (options_.collect && !options_.entry_crash_ends_process) leave_to_loader.emplace();
         const module_call entry_point("DllMain");
         // A full path: never the search order, whatever the name.
         handle_ = LoadLibraryExW(library_path(loaded_path_).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);

@@ -117,6 +117,10 @@ void module_host::recheck(const std::string& after) {
                    ")";
         };
         if (!readable(e.header, e.record_size)) changed(who() + ": it can no longer be read");
+        // The next update writes the values there: a record made
+        // read-only is the call's fault, not a crash of the host's.
+        if (!writable(e.header, e.record_size))
+            changed(who() + ": it can no longer be written, and the host hands it its values there");
         std::memcpy(&now, e.header, e.record_size);
         std::string f = changed_field(header_fields, &e.record, &now);
         if (f.empty()) f = changed_field(type_fields(e.record.header.element_type), &e.record, &now);

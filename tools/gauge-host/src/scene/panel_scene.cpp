@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "draw/bitmap_file.h"
 #include "scene/screen_layout.h"
@@ -168,6 +169,10 @@ scene make_window_scene(const panel_cfg& cfg, const cfg_window& window, panel_mo
                 s.background = read_bitmap_file(*path);
             } catch (const host_error& e) {
                 warnings.push_back(where + e.what());
+            } catch (const std::bad_alloc&) {
+                // Within the limits, and still more than this process
+                // has room for: the window is drawn without it all the same.
+                warnings.push_back(where + printable(*path) + ": not enough memory to read the bitmap");
             }
         } else {
             warnings.push_back(where + "background " + f->value + " is not beside the panel file");

@@ -15,8 +15,12 @@ namespace gauge_host {
 void show_window::make_back_buffer(int w, int h) {
     if (w == back_w_ && h == back_h_ && back_dc_) return;
     if (back_dc_) {
-        SelectObject(back_dc_, old_bitmap_);
-        DeleteObject(back_bitmap_);
+        if (old_bitmap_) SelectObject(back_dc_, old_bitmap_);
+        if (back_bitmap_) DeleteObject(back_bitmap_);
+        // Released and forgotten together: should the new one fail, no
+        // later paint finds the old pointer or size.
+        back_bitmap_ = nullptr, back_bits_ = nullptr, old_bitmap_ = nullptr;
+        back_w_ = back_h_ = 0;
     } else {
         HDC screen = GetDC(window_);
         back_dc_ = CreateCompatibleDC(screen);
