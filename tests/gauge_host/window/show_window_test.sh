@@ -8,7 +8,7 @@
 set -uo pipefail
 
 exe=$1 dist=$2 shared_prefix=$3 work=$4 fixtures=$5
-root_dir=$(cd "$(dirname "$0")/../.." && pwd)
+root_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 
 failures=0
 fail() {

@@ -3,7 +3,7 @@
 // names that call, and the status that says which.
 #include <gtest/gtest.h>
 
-#include "host_test_support.h"
+#include "program.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "host_test_support.h"
+#include "program.h"
 
 namespace {
 

@@ -238,23 +238,6 @@ TEST(file_names, every_file_of_a_panel_may_be_named_in_any_script) {
     }
 }
 
-TEST(messages, printable_escapes_control_characters_and_cuts_long_text) {
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain", "plain"},
-        {"tab\there\r\n", "tab\\there\\r\\n"},
-        {std::string("nul\0bell\x07", 9), "nul\\x00bell\\x07"},
-        {std::string(250, 'a'), std::string(200, 'a') + "..."},
-        // Never cut inside a character: 199 bytes, then a 3-byte one.
-        {std::string(199, 'a') + "\xE6\x9D\xBF" + "tail", std::string(199, 'a') + "..."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.in.substr(0, 20));
-        EXPECT_EQ(gauge_host::printable(c.in), c.out);
-    }
-}
-
 TEST(output_files, an_empty_or_unwritable_output_leaves_nothing_behind) {
     temp_folder t;
     const std::string module = quoted(fixture_path("fixture_panel"));

@@ -3,7 +3,7 @@
 // status, never a crash or a wait.
 #include <gtest/gtest.h>
 
-#include "host_test_support.h"
+#include "program.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // window pixels on gauges drawn at other than their own size.
 #include <gtest/gtest.h>
 
-#include "host_test_support.h"
+#include "program.h"
 #include "panel_test_support.h"
 
 namespace {
