@@ -207,7 +207,7 @@ TEST(panel_cfg, only_a_file_that_cannot_be_read_is_an_error) {
         gauge_host::read_panel_cfg(missing, warnings);
         ADD_FAILURE() << "read a file that is not there";
     } catch (const gauge_host::host_error& e) {
-        EXPECT_EQ(std::string(e.what()), missing + ": cannot be read");
+        EXPECT_EQ(std::string(e.what()), missing + ": no such file");
     }
     const panel_cfg empty = gauge_host::parse_panel_cfg("", "empty.cfg", warnings);
     EXPECT_TRUE(empty.windows.empty());

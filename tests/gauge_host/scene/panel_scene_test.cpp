@@ -237,7 +237,7 @@ TEST(panel_scene, an_unreadable_panel_or_a_window_it_lacks_is_an_error) {
     } rows[] = {
         {cfg, 3, false, cfg + ": has no [Window03] section"},
         {cfg, 1, true, cfg + ": has no [Vcockpit01] section"},
-        {none, 0, false, none + ": cannot be read"},
+        {none, 0, false, none + ": no such file"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);

@@ -6,8 +6,11 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
+
+#include "support/errors.h"
 
 namespace gauge_host {
 
@@ -26,14 +29,41 @@ std::wstring full_path(const std::string& path);
 // otherwise add ".dll".
 std::wstring library_path(const std::string& path);
 
+// Why a file cannot be opened, in the one wording every message of the
+// host uses: "no such file", "no such folder" (a folder on the way is not
+// there), "is a folder, not a file", else Windows' own words.
+std::string file_problem(DWORD code, const std::string& path);
+// The same for a file that cannot be made: "no such folder" where its
+// folder is not there, else "cannot be written: " and why.
+std::string write_problem(DWORD code, const std::string& path);
+
+// A file that cannot be read or written: "PATH: reason", and the reason
+// alone for messages that name the file their own way.
+struct file_error : host_error {
+    file_error(const std::string& path, const std::string& why);
+    std::string reason;
+};
+
 // A Windows error as one line: its text with every %1 replaced by file,
 // other inserts removed, and the code.
 std::string windows_message(DWORD code, const std::string& file = {});
 
 // The last part of a path, after its last '\\' or '/'.
 std::string file_name_of(const std::string& path);
+// The folder of a path as it is written: what stands before its last
+// '\\' or '/' (the root itself where that is all), or "" where the path
+// names no folder.
+std::string folder_of(const std::string& path);
+// name in folder, as the user would write it: joined with sep, or name
+// alone where folder is "".
+std::string joined_path(const std::string& folder, const std::string& name, char sep);
+// The separator the user writes paths with: the one the first of typed
+// that holds one uses ('\\' where a path mixes both, as Windows writes
+// them), else '/' under Wine, where the user is on a Unix shell, and '\\'
+// on Windows.
+char users_separator(std::initializer_list<std::string> typed);
 
-// Refuses, with a host_error naming it, a path whose last part Windows
+// Refuses, with a file_error naming it, a path whose last part Windows
 // takes for a device whatever its folder or extension (NUL, CON, AUX,
 // PRN, COM1 to COM9, LPT1 to LPT9): reading one gives nothing, writing
 // one loses everything, and neither says so.
@@ -46,12 +76,15 @@ bool file_exists(const std::string& path);
 // opened. Devices are refused.
 std::FILE* open_file(const std::string& path, const char* mode);
 
-// The whole file, or a host_error "PATH: ..." naming why not; refused
-// when larger than max_bytes.
+// The whole file, or a file_error naming why not; refused when larger
+// than max_bytes.
 std::string read_whole_file(const std::string& path, std::size_t max_bytes);
+// At most its first bytes, or a file_error naming why not.
+std::string read_file_start(const std::string& path, std::size_t bytes);
 
 // Writes bytes to path through a temporary file beside it that is renamed
-// over path at the end, so that a failure leaves no partial file.
+// over path at the end, so that a failure leaves no partial file; a
+// file_error names why it cannot be written.
 void write_file_replacing(const std::string& path, const std::vector<unsigned char>& bytes);
 
 }  // namespace gauge_host
