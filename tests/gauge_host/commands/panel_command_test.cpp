@@ -82,7 +82,7 @@ TEST(panel_command, an_unreadable_panel_or_an_absent_window_is_status_1_naming_i
     const struct {
         std::string args, says;
     } rows[] = {
-        {"panel list " + in_quotes(none), none + ": cannot be read"},
+        {"panel list " + in_quotes(none), none + ": no such file"},
         {"panel render " + in_quotes(example_cfg) + " --window 9 -o " + in_quotes(picture),
          example_cfg + ": has no [Window09] section"},
         {"panel render " + in_quotes(example_cfg) + " --vc 0 -o " + in_quotes(picture),
@@ -137,6 +137,41 @@ TEST(panel_command, a_click_at_window_pixels_reaches_the_right_gauge_at_the_righ
         "9: gauge01=Small!fixture_panel element #5 text \"7\"",
     });
     EXPECT_EQ(r.out.find("4: event 589827 (0x90003) value 720911 from Big.gau"), std::string::npos);
+}
+
+// A module found is named as the user would name it: the folder as
+// typed, joined with the separator the user types, nothing for the
+// current folder.
+TEST(panel_command, list_names_each_module_found_with_the_folder_as_typed) {
+    temp_dir dir("as_typed");
+    dir.copy(dist_path("Aquilo.gau"), "Aquilo.gau");
+    dir.copy(dist_path("Cisterna_L.gau"), "dist\\sub\\Cisterna_L.gau");
+    dir.copy(dist_path("Cisterna_L.gau"), "dist\\Cisterna_L.gau");
+    dir.put("panel.cfg", "[Window00]\ngauge00=Aquilo!Aquilo, 0, 0\ngauge01=Cisterna_L!Cisterna_L, 0, 200\n");
+    dir.put("panels\\panel.cfg", "[Window00]\ngauge00=Cisterna_L!Cisterna_L, 0, 0\n");
+    const struct {
+        const char* name;
+        std::string args;
+        std::string found;
+    } rows[] = {
+        {"a panel in the current folder", "panel list panel.cfg --gauges dist/sub", ": found Aquilo.gau\n"},
+        {"a --gauges folder with no separator, after the panel's /", "panel list panels/panel.cfg --gauges dist",
+         ": found dist/Cisterna_L.gau\n"},
+        {"a --gauges folder with no separator, after the panel's \\", "panel list panels\\panel.cfg --gauges dist",
+         ": found dist\\Cisterna_L.gau\n"},
+        {"a --gauges folder typed with /", "panel list panel.cfg --gauges dist/sub", ": found dist/sub/Cisterna_L.gau\n"},
+        {"a --gauges folder typed with \\", "panel list panel.cfg --gauges dist\\sub",
+         ": found dist\\sub\\Cisterna_L.gau\n"},
+        {"a panel in a folder typed with /, its module beside it", "panel list panels/../panel.cfg",
+         ": found panels/../Aquilo.gau\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const program_result r = run_program(row.args, {}, dir.path);
+        EXPECT_EQ(r.status, 0u) << r.err;
+        EXPECT_NE(r.out.find(row.found), std::string::npos) << "wanted \"" << row.found << "\" in:\n" << r.out;
+        EXPECT_EQ(r.out.find(".\\"), std::string::npos) << r.out;
+    }
 }
 
 // One runner for both commands: a script on a module and on a panel

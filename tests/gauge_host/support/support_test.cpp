@@ -1,12 +1,15 @@
-// The host's plain helpers: numbers as users write them, and text made
-// printable.
+// The host's plain helpers: numbers as users write them, text made
+// printable, letter case, and paths as the user writes them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
+#include "support/ascii.h"
 #include "support/display.h"
+#include "support/file_access.h"
+#include "support/wine.h"
 #include "support/numbers.h"
 
 using namespace gauge_host;
@@ -75,6 +78,57 @@ TEST(messages, printable_escapes_control_characters_and_cuts_long_text) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.substr(0, 20));
         EXPECT_EQ(gauge_host::printable(c.in), c.out);
+    }
+}
+
+TEST(ascii, folds_letter_case_of_ascii_letters_only) {
+    EXPECT_EQ(ascii_lower("Panel.CFG \xC3\x89t\xC3\xA9"), "panel.cfg \xC3\x89t\xC3\xA9");
+    EXPECT_EQ(ascii_upper("com1.txt"), "COM1.TXT");
+    const struct {
+        const char* s;
+        const char* end;
+        bool ends;
+    } rows[] = {{"view.PNG", ".png", true}, {"view.png", ".PNG", true}, {"png", ".png", false},
+                {"a.cfg.txt", ".cfg", false}, {"", "", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.s) + " / " + r.end);
+        EXPECT_EQ(ends_with_ignoring_case(r.s, r.end), r.ends);
+    }
+}
+
+TEST(paths, a_folder_and_a_name_are_joined_as_the_user_writes_paths) {
+    const struct {
+        const char* name;
+        std::string path, folder;
+    } folders[] = {
+        {"no folder", "panel.cfg", ""},
+        {"a relative folder", "examples/panel/panel.cfg", "examples/panel"},
+        {"Windows' separator", "C:\\panels\\panel.cfg", "C:\\panels"},
+        {"the root", "/panel.cfg", "/"},
+        {"a drive's root", "C:\\panel.cfg", "C:\\"},
+        {"the last separator of a mixed path", "a\\b/c.gau", "a\\b"},
+    };
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(folder_of(f.path), f.folder);
+    }
+    EXPECT_EQ(joined_path("", "Aquilo.gau", '\\'), "Aquilo.gau") << "the current folder is not named";
+    EXPECT_EQ(joined_path("dist", "Aquilo.gau", '/'), "dist/Aquilo.gau");
+    EXPECT_EQ(joined_path("C:\\", "Aquilo.gau", '/'), "C:\\Aquilo.gau");
+    const struct {
+        const char* name;
+        std::initializer_list<std::string> typed;
+        char sep;
+    } separators[] = {
+        {"the folder's own", {"a/b", "c\\d"}, '/'},
+        {"Windows' where a path mixes both", {"a\\b/c"}, '\\'},
+        {"the next path's where the folder has none", {"dist", "examples/panel/panel.cfg"}, '/'},
+        {"Windows' paths", {"dist", "..\\panel.cfg"}, '\\'},
+        {"the system's where none has one", {"dist", "panel.cfg"}, running_under_wine() ? '/' : '\\'},
+    };
+    for (const auto& s : separators) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(users_separator(s.typed), s.sep);
     }
 }
 

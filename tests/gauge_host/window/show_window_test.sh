@@ -414,7 +414,7 @@ if start_window trace_tank.txt tank.gau --no-aircraft; then
   for rebuilt in Cisterna_R Cisterna_L; do
     since=$(mark)
     cp "$dist/$rebuilt.gau" tank.gau
-    if wait_for "$since" "load gauge 1 $rebuilt from .* as .*gauge-host-" 10 >/dev/null; then
+    if wait_for "$since" "load gauge 1 $rebuilt from a private copy of " 10 >/dev/null; then
       wait_drawn "$since"
       screenshot "reloaded_$rebuilt.png"
       reference "ref_$rebuilt.png" "$dist/$rebuilt.gau" --set 304=155
@@ -423,6 +423,12 @@ if start_window trace_tank.txt tank.gau --no-aircraft; then
       fail "no reload of $rebuilt: $(lines_since "$since" | grep -E 'reload|load' )"
     fi
   done
+  # Files are named as the user named them, a private copy too.
+  if grep -q 'gauge-host-[0-9]' "$trace"; then
+    fail "the trace names a private copy by its place: $(grep -m1 'gauge-host-[0-9]' "$trace")"
+  else
+    pass "the trace names the private copies by the file they copy"
+  fi
   kill -0 "$window_pid" 2>/dev/null || fail "the window died on reload"
   close_window
 fi

@@ -2,17 +2,13 @@
 
 #include "commands/command.h"
 #include "scene/panel_scene.h"
+#include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
 
 namespace gauge_host {
 
-bool names_panel_cfg(const std::string& arg) {
-    if (arg.size() < 4) return false;
-    std::string end = arg.substr(arg.size() - 4);
-    for (char& c : end) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".cfg";
-}
+bool names_panel_cfg(const std::string& arg) { return ends_with_ignoring_case(arg, ".cfg"); }
 
 scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings) {
     if (o.positional.empty()) throw usage_error("MODULE.gau or PANEL.cfg missing");

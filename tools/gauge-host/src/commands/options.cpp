@@ -4,6 +4,7 @@
 
 #include "commands/command.h"
 #include "scene/panel_cfg.h"
+#include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/numbers.h"
@@ -43,9 +44,7 @@ const option_def option_table[] = {
          if (v.empty()) throw usage_error(opt + " needs a file name, not an empty one");
          // The picture is a PNG whatever the name says: a name that says
          // otherwise would mislead whoever opens it.
-         std::string end = v.size() >= 4 ? v.substr(v.size() - 4) : "";
-         for (char& ch : end) ch = char(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-         if (end != ".png") throw usage_error(opt + " " + printable(v) + ": the picture is a PNG; name it FILE.png");
+         if (!ends_with_ignoring_case(v, ".png")) throw usage_error(opt + " " + printable(v) + ": the picture is a PNG; name it FILE.png");
          o.output = v;
      }},
     {"--window", "N", "the window of section [WindowNN] ([Window00] is 0)",

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/ascii.h"
 #include "support/errors.h"
 #include "support/file_access.h"
 
@@ -22,13 +23,6 @@ std::string trim(const std::string& s) {
     while (a < b && is_blank(s[a])) ++a;
     while (b > a && is_blank(s[b - 1])) --b;
     return s.substr(a, b - a);
-}
-
-// ASCII only: the files are ANSI, and only names we match are folded.
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 std::vector<std::string> split_fields(const std::string& s) {
@@ -111,7 +105,7 @@ private:
         switch (kind_) {
         case section_kind::none: return warn("outside any section, skipped: " + line);
         case section_kind::titles:
-            if (const auto n = numbered(lower(key), "window")) titles_.emplace(*n, value);
+            if (const auto n = numbered(ascii_lower(key), "window")) titles_.emplace(*n, value);
             return;
         case section_kind::window: return window_key(cfg.windows[window_], key, value, line);
         case section_kind::colors: return color_key(cfg.colors, key, value);
@@ -125,7 +119,7 @@ private:
             return warn("section header without ']', its lines are skipped: " + line);
         }
         const std::string name = trim(line.substr(1, line.size() - 2));
-        const std::string key = lower(name);
+        const std::string key = ascii_lower(name);
         if (key == "window titles") {
             kind_ = section_kind::titles;
             return;
@@ -172,7 +166,7 @@ private:
     }
 
     void window_key(cfg_window& w, const std::string& key, const std::string& value, const std::string& line) {
-        const std::string k = lower(key);
+        const std::string k = ascii_lower(key);
         if (numbered(k, "gauge")) return gauge_line(w, key, value, line);
         if (k == "size_mm") {
             size_pair(key, value, w.size_w, w.size_h);
@@ -201,7 +195,7 @@ private:
     }
 
     void color_key(cfg_colors& c, const std::string& key, const std::string& value) {
-        const std::string k = lower(key);
+        const std::string k = ascii_lower(key);
         if (k == "day") colour(key, value, c.day);
         else if (k == "night") colour(key, value, c.night);
         else if (k == "luminous") colour(key, value, c.luminous);
@@ -254,7 +248,7 @@ const cfg_file* cfg_window::background_file() const {
     const cfg_file* best = nullptr;
     int best_size = -1;
     for (const auto& f : files) {
-        const std::string k = lower(f.key);
+        const std::string k = ascii_lower(f.key);
         // file= outranks every variant; among variants the largest screen.
         const int size = k == "file" ? 1 << 30 : numbered(k, "file_").value_or(0);
         if (size >= best_size) best = &f, best_size = size;

@@ -30,6 +30,12 @@ std::string value_text(double v) {
     return buf;
 }
 
+// The module file as the user named it: a private copy is named as what
+// it is a copy of, not by its place in the temporary folder.
+std::string loaded_from(const module_host& host) {
+    return (host.loaded_path() == host.file_path() ? "" : "a private copy of ") + host.path();
+}
+
 runner_options runner_options_of(const live_options& o) {
     return {.aircraft = o.aircraft, .model = o.aircraft ? std::optional<flight_settings>(o.model) : std::nullopt};
 }
@@ -51,8 +57,7 @@ live_panel::live_panel(scene s, live_options options, trace_log& trace, session_
             trace_.line("missing gauge " + std::to_string(i + 1) + " " + g.label + ": " + g.missing);
             continue;
         }
-        trace_.line("load gauge " + std::to_string(i + 1) + " " + g.gauge_name + " from " + g.host->path() +
-                    " as " + g.host->loaded_path());
+        trace_.line("load gauge " + std::to_string(i + 1) + " " + g.gauge_name + " from " + loaded_from(*g.host));
         // One watch per module file, however many lines place it.
         auto it = std::find_if(watched_.begin(), watched_.end(), [&](const watched& w) {
             return scene_.gauges[std::size_t(w.gauges[0])].host == g.host;
@@ -317,8 +322,7 @@ void live_panel::reload(watched& w) {
         line.host = fresh;
         line.gauge_name = fresh->gauge_name();
         line.missing.clear();
-        trace_.line("load gauge " + std::to_string(g + 1) + " " + line.gauge_name + " from " + fresh->path() +
-                    " as " + fresh->loaded_path());
+        trace_.line("load gauge " + std::to_string(g + 1) + " " + line.gauge_name + " from " + loaded_from(*fresh));
     }
     runner_.modules_replaced();
     compose_at(placed().factor);
