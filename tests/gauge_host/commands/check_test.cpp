@@ -32,7 +32,7 @@ const check_case error_cases[] = {
     {"fixture_wrong_link", "error: linkage: link version 0x0700, this host needs 0x0800 (LINK_VERSION)"},
     {"fixture_two_gauges", "error: linkage: gauge header list entry 2 names gauge header 1 again; is the list ended by a null pointer?"},
     {"fixture_wrong_header", "error: gauge-header: gauge header version 700, this host needs 800"},
-    {"fixture_bad_name", "error: gauge-name: gauge name \"fixture panel!\" is not a name"},
+    {"fixture_bad_name", "error: gauge-name: gauge name \"fixture pan\xC3\xA8l!\" is not a name"},
     {"fixture_loop", "error: element-tree: the element tree comes back to an element at #7 (element #1 again)"},
     {"fixture_shared_element", "error: element-tree: element #2 is reached twice in the tree"},
     {"fixture_read_only_record", "error: element-tree: element #6 (string): record is read-only"},

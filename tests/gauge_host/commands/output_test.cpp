@@ -157,6 +157,9 @@ TEST(messages, the_terminal_gets_plain_lines_and_files_are_what_they_say) {
     temp_folder t;
     const std::string aquilo = quoted(dist_path("Aquilo.gau"));
     const std::string bitmap = quoted(std::string(GAUGE_HOST_EXAMPLE_DIR) + "/panel.bmp");
+    // Saved in Windows-1252, as most panel files are.
+    const std::string cp1252 = t.path + "/cp1252.cfg";
+    t.write(cp1252, "[Window Titles]\nWindow00=Pannello \xE8 spia\n[Window00]\ngauge00=Citt\xE0!Orologio, 0, 0\n");
     const struct {
         const char* name;
         std::string args, input;
@@ -173,6 +176,12 @@ TEST(messages, the_terminal_gets_plain_lines_and_files_are_what_they_say) {
          "con.png: names the device CON"},
         {"a picture that is not a .png", "render " + aquilo + " -o picture.jpg", "", 2, true,
          "-o picture.jpg: the picture is a PNG; name it FILE.png"},
+        {"a panel's title in Windows-1252, printed in UTF-8", "panel list " + quoted(cp1252), "", 0, false,
+         "title \"Pannello \xC3\xA8 spia\""},
+        {"a panel's names in Windows-1252, printed in UTF-8", "panel list " + quoted(cp1252), "", 0, false,
+         "gauge00 Citt\xC3\xA0!Orologio, box 0, 0, 80 x 80: missing: no module Citt\xC3\xA0.gau"},
+        {"a module's text in Windows-1252, printed in UTF-8", "run " + quoted(fixture_path("fixture_control_text")) + " -",
+         "texts\n", 0, false, " text \"\\x1B[2J\\x070\xC2\xB0\"\n"},
         {"a bitmap for the panel file: listed", "panel list " + bitmap, "", 1, true,
          "panel.bmp: has no [WindowNN] or [VcockpitNN] section\n"},
         {"a bitmap for the panel file: drawn", "panel render " + bitmap + " -o " + quoted(t.path + "/p.png"), "", 1,

@@ -81,6 +81,27 @@ TEST(messages, printable_escapes_control_characters_and_cuts_long_text) {
     }
 }
 
+TEST(text, utf8_is_kept_and_anything_else_read_as_windows_1252) {
+    const struct {
+        const char* name;
+        std::string in, out;
+    } rows[] = {
+        {"ASCII", "Main panel", "Main panel"},
+        {"UTF-8", "Citt\xC3\xA0 \xE6\x9D\xBF \xF0\x9F\x9B\xA9", "Citt\xC3\xA0 \xE6\x9D\xBF \xF0\x9F\x9B\xA9"},
+        {"Latin letters", "Citt\xE0 \xE8", "Citt\xC3\xA0 \xC3\xA8"},
+        {"Windows-1252's own", "\x80 \x93quoted\x94 \x99", "\xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x84\xA2"},
+        {"bytes it leaves unassigned", "\x81\x9D", "\xC2\x81\xC2\x9D"},
+        {"a sequence cut short", "\xE6\x9D", "\xC3\xA6\xC2\x9D"},
+        {"an overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"a surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(utf8_text(r.in), r.out);
+    }
+    EXPECT_EQ(printable("\x81 \xE8"), "\\x81 \xC3\xA8") << "a control character of Windows-1252 escaped";
+}
+
 TEST(ascii, folds_letter_case_of_ascii_letters_only) {
     EXPECT_EQ(ascii_lower("Panel.CFG \xC3\x89t\xC3\xA9"), "panel.cfg \xC3\x89t\xC3\xA9");
     EXPECT_EQ(ascii_upper("com1.txt"), "COM1.TXT");

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/ascii.h"
+#include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
 
@@ -72,12 +73,14 @@ public:
     panel_cfg read(const std::string& text) {
         panel_cfg cfg;
         cfg.path = path_;
-        std::size_t start = 0;
+        std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a UTF-8 byte-order mark
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             ++line_;
-            take(cfg, text.substr(start, end - start));
+            // Saved in Windows-1252 by most editors of the simulator's
+            // day, in UTF-8 by newer ones: each line read as what it is.
+            take(cfg, utf8_text(text.substr(start, end - start)));
             start = end + 1;
         }
         for (auto& w : cfg.windows)

@@ -1,8 +1,9 @@
 // panel.cfg as designers write it, read into plain data. The files are
-// ANSI and hand-edited: comments, any letter case, stray spaces, empty
-// and extra fields all occur. A line that cannot be understood is a
-// warning naming the file and line, and is skipped; only a file that
-// cannot be read at all is an error.
+// hand-edited, in Windows-1252 or UTF-8: comments, any letter case, stray
+// spaces, empty and extra fields all occur. Every text is read into
+// UTF-8. A line that cannot be understood is a warning naming the file
+// and line, and is skipped; only a file that cannot be read at all is an
+// error.
 #pragma once
 
 #include <optional>
