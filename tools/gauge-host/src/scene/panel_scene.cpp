@@ -21,6 +21,19 @@ std::string joined(const std::vector<std::string>& names) {
     return s.empty() ? "none" : s;
 }
 
+// A name that runs on into a number ("Cisterna_L 200") is most likely
+// the line's next field with its comma left out: say so, since the
+// message alone would send the user looking for a gauge.
+std::string comma_hint(const std::string& name) {
+    for (std::size_t i = 0; i + 1 < name.size(); ++i)
+        if (name[i] == ' ' && ((name[i + 1] >= '0' && name[i + 1] <= '9') || name[i + 1] == '-')) {
+            std::string before = name.substr(0, i);
+            while (!before.empty() && before.back() == ' ') before.pop_back();
+            return "; a comma seems to be missing after \"" + before + "\"";
+        }
+    return "";
+}
+
 }  // namespace
 
 std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative, char sep) {
@@ -81,7 +94,8 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
     }
     if (out.file.empty()) {
         const std::string tried = names.size() == 3 ? names[0] : names[0] + " or " + names[1];
-        out.missing = "no module " + tried + " beside the panel" + (dirs_.size() > 1 ? " or in a --gauges folder" : "");
+        out.missing = "no module " + tried + " beside the panel" + (dirs_.size() > 1 ? " or in a --gauges folder" : "") +
+                      (g.gauge.empty() ? comma_hint(g.module) : "");
         return out;
     }
     // The module's first gauge is loaded to learn what it holds; any other
@@ -114,7 +128,8 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
             }
     }
     if (index == names_in.size()) {
-        out.missing = "no gauge \"" + g.gauge + "\" in it (it holds " + joined(names_in) + ")";
+        out.missing = "no gauge \"" + g.gauge + "\" in " + out.file + " (it holds " + joined(names_in) + ")" +
+                      comma_hint(g.gauge);
         return out;
     }
     const loaded& chosen = load(index);
