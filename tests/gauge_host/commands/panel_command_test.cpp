@@ -75,6 +75,17 @@ TEST(panel_command, render_without_a_window_writes_each_into_its_own_file) {
     expect_in(r.out, {"w-01.png: [Window01] 300 x 200, 0 gauges, 0 missing"});
 }
 
+// A panel of one window is drawn into the very file named.
+TEST(panel_command, render_of_a_panel_of_one_window_writes_the_file_named) {
+    temp_dir out("render_one");
+    const std::string cfg = out.put("panel.cfg", "[Window00]\nsize_mm=40,30\n");
+    const program_result r = run_program("panel render " + in_quotes(cfg) + " -o " + in_quotes(out.path + "\\view.png"));
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_TRUE(file_exists(out.path + "\\view.png")) << r.out;
+    EXPECT_FALSE(file_exists(out.path + "\\view-00.png")) << r.out;
+    expect_in(r.out, {out.path + "\\view.png: [Window00] 40 x 30, 0 gauges, 0 missing"});
+}
+
 TEST(panel_command, an_unreadable_panel_or_an_absent_window_is_status_1_naming_it) {
     temp_dir out("errors");
     const std::string none = panels_dir() + "/no_such_panel.cfg";
