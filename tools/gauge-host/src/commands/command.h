@@ -4,6 +4,7 @@
 // usage text are all written from these rows.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -58,6 +59,13 @@ bool names_panel_cfg(const std::string& arg);
 void light_scene(const command_options& o, scene& s);
 // The warnings of a panel file, one line each.
 void print_warnings(const std::vector<std::string>& warnings, std::ostream& err);
+// What `run` and `panel run` do: the script read and checked whole before
+// any module is loaded, then the window make() gives (its warnings told),
+// lit as the command line asks, driven by the script through the one
+// runner.
+int run_script_on(const command_options& o, const std::string& script,
+                  const std::function<scene(std::vector<std::string>& warnings)>& make, std::ostream& out,
+                  std::ostream& err);
 
 // The commands, one file each.
 extern const command render_command, run_command, inspect_command, check_command, panel_command, show_command;

@@ -2,6 +2,9 @@
 
 #include "commands/command.h"
 #include "scene/panel_scene.h"
+#include "scene/scene_runner.h"
+#include "script/script.h"
+#include "script/script_runner.h"
 #include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
@@ -32,6 +35,20 @@ void light_scene(const command_options& o, scene& s) {
 
 void print_warnings(const std::vector<std::string>& warnings, std::ostream& err) {
     for (const auto& w : warnings) err << "gauge-host: warning: " << printable(w, 1000) << "\n";
+}
+
+int run_script_on(const command_options& o, const std::string& script_path,
+                  const std::function<scene(std::vector<std::string>& warnings)>& make, std::ostream& out,
+                  std::ostream& err) {
+    // A typing error in the script costs nothing but its message.
+    const loaded_script script = load_script(script_path);
+    std::vector<std::string> warnings;
+    scene s = make(warnings);
+    light_scene(o, s);
+    print_warnings(warnings, err);
+    scene_runner runner(s);
+    run_script(runner, script.commands, script.name, out);
+    return 0;
 }
 
 }  // namespace gauge_host

@@ -4,7 +4,6 @@
 #include "scene/aircraft.h"
 #include "scene/panel_scene.h"
 #include "script/script.h"
-#include "script/script_runner.h"
 #include "support/errors.h"
 
 namespace gauge_host {
@@ -24,15 +23,9 @@ std::string help() {
 
 int run(const command_options& o, std::ostream& out, std::ostream& err) {
     if (o.positional.size() != 2) throw usage_error("expected PANEL.cfg SCRIPT");
-    // The whole script is checked before any module is loaded.
-    const loaded_script script = load_script(o.positional[1]);
-    std::vector<std::string> warnings;
-    scene s = load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs}, warnings);
-    light_scene(o, s);
-    print_warnings(warnings, err);
-    scene_runner runner(s);
-    run_script(runner, script.commands, script.name, out);
-    return 0;
+    return run_script_on(o, o.positional[1], [&](std::vector<std::string>& warnings) {
+        return load_panel_scene(o.positional[0], o.window.value_or(0), o.vc, {o.gauge_dirs}, warnings);
+    }, out, err);
 }
 
 }  // namespace
