@@ -32,6 +32,7 @@ struct command_options {
     bool json = false;
     bool night = false;                 // --light night
     std::optional<RGB32> night_colour;  // --night R,G,B
+    std::optional<long> callback_timeout_ms;  // --callback-timeout, for every command
 };
 
 struct command {
@@ -46,10 +47,18 @@ struct command {
     std::vector<const command*> subcommands = {};
 };
 
-// Parses args after the command's name. Throws usage_error.
+// Parses args after the command's name: its own options and those for
+// every command. Throws usage_error.
 command_options parse_command_options(const command& c, const std::vector<std::string>& args);
+// The options for every command that lead args (before a command's name);
+// returns how many words they took. Throws usage_error.
+std::size_t parse_global_options(const std::vector<std::string>& args, command_options& o);
+// Puts into effect what the options for every command ask.
+void apply_global_options(const command_options& o);
 // The whole help of a command: usage, what it does, its options.
 std::string command_help(const command& c, const char* prefix = "gauge-host ");
+// The help lines of the options for every command.
+std::string global_options_help();
 
 // The window a command line names: modules side by side, or one window of
 // a PANEL.cfg (--window/--vc, --gauges). Panel warnings go to warnings.

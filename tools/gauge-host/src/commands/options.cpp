@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "commands/command.h"
+#include "guard/call_guard.h"
 #include "scene/panel_cfg.h"
 #include "support/ascii.h"
 #include "support/display.h"
@@ -20,6 +21,7 @@ struct option_def {
     const char* value;  // nullptr: a flag
     const char* help;
     void (*take)(command_options&, const std::string& option, const std::string& value);
+    bool global = false;  // taken by every command, before its name too
 };
 
 int whole(const std::string& option, const std::string& v, long lo, long hi, const char* what) {
@@ -88,6 +90,11 @@ const option_def option_table[] = {
      }},
     {"--json", nullptr, "one JSON document instead of lines, for tools",
      [](command_options& o, const std::string&, const std::string&) { o.json = true; }},
+    {"--callback-timeout", "MS", "a call into the module that has not returned after\nMS milliseconds counts as hung (2000 by default)",
+     [](command_options& o, const std::string& opt, const std::string& v) {
+         o.callback_timeout_ms = whole(opt, v, 1, 600000, "milliseconds from 1 to 600000");
+     },
+     true},
 };
 
 const option_def* find_option(const std::string& name) {
@@ -97,45 +104,68 @@ const option_def* find_option(const std::string& name) {
     return nullptr;
 }
 
-bool takes(const command& c, const char* name) {
-    return std::any_of(c.options.begin(), c.options.end(), [&](const char* o) { return std::strcmp(o, name) == 0; });
+bool takes(const command* c, const option_def& d) {
+    return d.global || (c && std::any_of(c->options.begin(), c->options.end(),
+                                         [&](const char* o) { return std::strcmp(o, d.name) == 0; }));
+}
+
+// Takes the option at args[i] and its value; false where args[i] is no
+// option at all.
+bool take_option(const command* c, const std::vector<std::string>& args, std::size_t& i, command_options& o) {
+    const std::string& a = args[i];
+    if (a.size() < 2 || a[0] != '-') return false;
+    const option_def* d = find_option(a);
+    if (!d || !takes(c, *d)) throw usage_error("unknown option " + printable(a));
+    std::string value;
+    if (d->value) {
+        if (i + 1 >= args.size()) throw usage_error(a + " needs " + d->value);
+        value = args[++i];
+    }
+    d->take(o, a, value);
+    return true;
+}
+
+std::string option_line(const option_def& d) {
+    std::string head = std::string("  ") + d.name + (d.value ? std::string(" ") + d.value : "");
+    if (head.size() + 2 > 22) head += "\n" + std::string(22, ' ');
+    else head.resize(22, ' ');
+    std::string help = d.help;
+    for (std::size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1))
+        help.insert(nl + 1, std::string(22, ' '));
+    return head + help + "\n";
 }
 
 }  // namespace
 
 command_options parse_command_options(const command& c, const std::vector<std::string>& args) {
     command_options o;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a[0] != '-') {
-            o.positional.push_back(a);
-            continue;
-        }
-        const option_def* d = find_option(a);
-        if (!d || !takes(c, d->name)) throw usage_error("unknown option " + printable(a));
-        std::string value;
-        if (d->value) {
-            if (i + 1 >= args.size()) throw usage_error(a + " needs " + d->value);
-            value = args[++i];
-        }
-        d->take(o, a, value);
-    }
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (!take_option(&c, args, i, o)) o.positional.push_back(args[i]);
     return o;
+}
+
+std::size_t parse_global_options(const std::vector<std::string>& args, command_options& o) {
+    std::size_t i = 0;
+    for (; i < args.size() && args[i] != "--help" && args[i] != "-h"; ++i)
+        if (!take_option(nullptr, args, i, o)) break;
+    return std::min(i, args.size());
+}
+
+void apply_global_options(const command_options& o) {
+    if (o.callback_timeout_ms) set_callback_timeout(DWORD(*o.callback_timeout_ms));
 }
 
 std::string command_help(const command& c, const char* prefix) {
     std::string s = std::string("usage: ") + prefix + c.usage + "\n\n" + c.help();
     if (!c.options.empty()) s += "\n";
-    for (const char* name : c.options) {
-        const option_def* d = find_option(name);
-        std::string head = std::string("  ") + d->name + (d->value ? std::string(" ") + d->value : "");
-        if (head.size() + 2 > 22) head += "\n" + std::string(22, ' ');
-        else head.resize(22, ' ');
-        std::string help = d->help;
-        for (std::size_t nl = help.find('\n'); nl != std::string::npos; nl = help.find('\n', nl + 1))
-            help.insert(nl + 1, std::string(22, ' '));
-        s += head + help + "\n";
-    }
+    for (const char* name : c.options) s += option_line(*find_option(name));
+    return s;
+}
+
+std::string global_options_help() {
+    std::string s;
+    for (const option_def& d : option_table)
+        if (d.global) s += option_line(d);
     return s;
 }
 
@@ -144,7 +174,9 @@ int dispatch_command(const command& c, const std::string& prefix, const std::vec
     for (const auto& a : args)
         if (a == "--help" || a == "-h") return out << command_help(c, prefix.c_str()), 0;
     try {
-        return c.run(parse_command_options(c, args), out, err);
+        const command_options o = parse_command_options(c, args);
+        apply_global_options(o);
+        return c.run(o, out, err);
     } catch (const usage_error& e) {
         err << prefix << c.name << ": " << printable(e.what(), 1000) << "\n(" << prefix << c.name
             << " --help tells how)\n";
@@ -152,9 +184,21 @@ int dispatch_command(const command& c, const std::string& prefix, const std::vec
     }
 }
 
-int run_subcommand(const command& parent, const std::vector<std::string>& args, std::ostream& out,
+int run_subcommand(const command& parent, const std::vector<std::string>& given, std::ostream& out,
                    std::ostream& err) {
     const std::string name = parent.name;
+    // Options for every command may stand before the subcommand's name.
+    command_options global;
+    std::size_t taken = 0;
+    try {
+        taken = parse_global_options(given, global);
+    } catch (const usage_error& e) {
+        err << "gauge-host " << name << ": " << printable(e.what(), 1000) << "\n(gauge-host " << name
+            << " --help tells how)\n";
+        return 2;
+    }
+    apply_global_options(global);
+    const std::vector<std::string> args(given.begin() + std::ptrdiff_t(taken), given.end());
     std::string help = "usage: gauge-host " + name + " COMMAND ...\n\ncommands:\n";
     for (const command* c : parent.subcommands) help += "  gauge-host " + name + " " + c->usage + "\n";
     help += "\ngauge-host " + name + " COMMAND --help tells more.\n";
