@@ -129,6 +129,19 @@ TEST(command_line, inspect_lists_a_missing_bitmap_and_still_fails) {
     EXPECT_NE(r.err.find("bitmap 0x303 (771, element #3, icon image 4)"), std::string::npos) << r.err;
 }
 
+TEST(command_line, every_bad_script_line_is_told_on_a_line_of_its_own) {
+    temp_file script("three_bad.txt", "frame 1\nfly 1 2\nframe\nset 107\nhover 1\n");
+    const program_result r =
+        run_program("run " + in_quotes(fixture_path("fixture_panel")) + " " + in_quotes(script.path));
+    EXPECT_EQ(r.status, 1u);
+    EXPECT_EQ(r.err, "gauge-host: " + script.path +
+                         ":2: unknown command 'fly' (set, click, hold, frame, render, hover, token, texts or light): "
+                         "fly 1 2\n"
+                         "gauge-host: " + script.path + ":4: set takes TOKEN VALUE: set 107\n"
+                         "gauge-host: " + script.path + ":5: hover takes X Y: hover 1\n");
+    EXPECT_EQ(r.out, "") << "nothing runs";
+}
+
 TEST(command_line, a_bad_script_line_is_named_before_anything_runs) {
     temp_file picture("never.png");
     temp_file script("bad.txt", "set 1 5\nrender " + picture.path + "\nfly 1 2\n");

@@ -131,7 +131,9 @@ TEST(messages, script_lines_are_echoed_escaped_and_cut) {
         std::string message;
     } cases[] = {
         {"a byte-order mark before line 1", "\xEF\xBB\xBFtoken 1\n", 0, ""},
-        {"control characters", "fly \x1B[31mred\x07\n", 1, ":1: unknown command 'fly': fly \\x1B[31mred\\x07"},
+        {"control characters", "fly \x1B[31mred\x07\n", 1,
+         ":1: unknown command 'fly' (set, click, hold, frame, render, hover, token, texts or light): fly "
+         "\\x1B[31mred\\x07"},
         {"a line too long", "# " + std::string(5000, 'x') + "\n", 1, ":1: a line of 5002 bytes, more than 1000: # xxx"},
         {"too many lines", std::string(100001 * 2, '\n'), 1, ": more than 100000 lines"},
         {"a quote without its end", "render \"a b.png\n", 1, ":1: a double quote without its end: render \"a b.png"},

@@ -47,6 +47,31 @@ TEST(script, reads_every_command) {
     EXPECT_EQ(commands[8].kind, script_command::texts);
 }
 
+// Every bad line at once, each on a line of its own, so that one run
+// shows all there is to mend; past a limit they are counted.
+TEST(script, every_bad_line_is_named_up_to_a_limit_then_counted) {
+    const auto bad_lines = [](const std::string& text) {
+        try {
+            parse_script(text, "s");
+        } catch (const host_errors& e) {
+            return e.lines;
+        }
+        ADD_FAILURE() << "accepted: " << text;
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(bad_lines("jump\nframe\nset 107\n\nclick 1 2 thumb\n"),
+              (std::vector<std::string>{
+                  "s:1: unknown command 'jump' (set, click, hold, frame, render, hover, token, texts or light): jump",
+                  "s:3: set takes TOKEN VALUE: set 107",
+                  "s:5: unknown button 'thumb' (left (default), middle or right): click 1 2 thumb"}));
+    std::string many;
+    for (int i = 0; i < 13; ++i) many += "frame x\n";
+    const auto lines = bad_lines(many);
+    ASSERT_EQ(lines.size(), max_bad_lines + 1);
+    EXPECT_EQ(lines[max_bad_lines - 1].rfind("s:10: ", 0), 0u) << lines[max_bad_lines - 1];
+    EXPECT_EQ(lines.back(), "s: and 3 more bad lines");
+}
+
 TEST(script, a_bad_line_is_named_with_its_number) {
     const struct {
         const char* text;

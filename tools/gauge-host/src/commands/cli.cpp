@@ -74,6 +74,9 @@ int run_command_line(const std::vector<std::string>& given, std::ostream& out, s
     }
     try {
         return dispatch(name, {args.begin() + 1, args.end()}, out, err);
+    } catch (const host_errors& e) {
+        for (const auto& line : e.lines) err << "gauge-host: " << printable(line, 1000) << "\n";
+        return 1;
     } catch (const host_error& e) {
         err << "gauge-host: " << printable(e.what(), 1000) << "\n";
         return 1;

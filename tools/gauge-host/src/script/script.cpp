@@ -82,12 +82,89 @@ std::optional<std::vector<std::string>> line_words(const std::string& line) {
     return w;
 }
 
-std::string button_names() {
+// "a, b or c", each name as the table has it.
+template <class Row>
+std::string names_of(const Row* rows, std::size_t n, std::size_t first_default = std::size_t(-1)) {
     std::string s;
-    for (std::size_t i = 0; i < std::size(buttons); ++i)
-        s += std::string(i == 0 ? "" : i + 1 == std::size(buttons) ? " or " : ", ") + buttons[i].name +
-             (i == 0 ? " (default)" : "");
+    for (std::size_t i = 0; i < n; ++i)
+        s += std::string(i == 0 ? "" : i + 1 == n ? " or " : ", ") + rows[i].name + (i == first_default ? " (default)" : "");
     return s;
+}
+
+// A bad line: why, told with the script's name and the line's number.
+struct bad_line {
+    std::string why;
+};
+
+std::string button_names() { return names_of(buttons, std::size(buttons), 0); }
+
+// One line of a script into out; throws bad_line.
+void parse_line(const std::string& line, int number, std::vector<script_command>& out) {
+    if (line.size() > max_script_line)
+        throw bad_line{"a line of " + std::to_string(line.size()) + " bytes, more than " +
+                       std::to_string(max_script_line) + ": " + printable(line)};
+    auto fail = [&](const std::string& why) -> void { throw bad_line{printable(why) + ": " + printable(line)}; };
+    const auto words = line_words(line);
+    if (!words) fail("a double quote without its end");
+    std::vector<std::string> w = *words;
+    if (w.empty()) return;
+    // "set 107=5" reads as "set 107 5".
+    if (w[0] == "set" && w.size() == 2 && w[1].find('=') != std::string::npos) {
+        const auto eq = w[1].find('=');
+        w = {"set", w[1].substr(0, eq), w[1].substr(eq + 1)};
+    }
+    script_command c;
+    c.line = number;
+    const std::string& name = w[0];
+    const verb* v = std::find_if(std::begin(verbs), std::end(verbs),
+                                 [&](const verb& v) { return name == v.name; });
+    if (v == std::end(verbs))
+        fail("unknown command '" + name + "' (" + names_of(verbs, std::size(verbs)) + ")");
+    c.kind = v->kind;
+    const std::vector<std::string> params = words_of(v->arguments);
+    const std::size_t required = std::size_t(
+        std::count_if(params.begin(), params.end(), [](const std::string& p) { return p[0] != '['; }));
+    if (w.size() - 1 < required || w.size() - 1 > params.size())
+        fail(std::string(v->name) + (params.empty() ? " takes nothing" : " takes " + std::string(v->arguments)));
+    bool have_x = false;
+    for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+        std::string param = params[i];
+        if (param[0] == '[') param = param.substr(1, param.size() - 2);
+        const std::string& word = w[i + 1];
+        if (param == "TOKEN") {
+            const auto t = parse_token(word);
+            if (!t) fail("'" + word + "' is not a token (a number from 1)");
+            c.token_id = *t;
+        } else if (param == "VALUE") {
+            const auto value = parse_value(word);
+            if (!value) fail("'" + word + "' is not a number");
+            c.value = *value;
+        } else if (param == "X" || param == "Y") {
+            const auto n = parse_integer(word, -100000, 100000);
+            if (!n) fail("X and Y must be whole numbers");
+            (have_x ? c.point.y : c.point.x) = SINT32(*n);
+            have_x = true;
+        } else if (param == "N") {
+            const auto n = parse_integer(word, v->n_min, v->n_max);
+            if (!n) fail("N must be a whole number from " + std::to_string(v->n_min));
+            c.count = *n;
+        } else if (param == "BUTTON") {
+            const auto* b = std::find_if(std::begin(buttons), std::end(buttons),
+                                         [&](const auto& b) { return word == b.name; });
+            if (b == std::end(buttons)) fail("unknown button '" + word + "' (" + button_names() + ")");
+            c.button = b->button;
+        } else if (param == "FILE") {
+            c.file = word;
+        } else if (param == "day|night") {
+            if (word != "day" && word != "night") fail("light is day or night, not '" + word + "'");
+            c.night = word == "night";
+        } else if (param == "SCALE") {
+            const auto n = parse_integer(word, 1, 16);
+            if (!n) fail("SCALE must be a whole number from 1 to 16");
+            c.scale = int(*n);
+        }
+    }
+    out.push_back(c);
 }
 
 }  // namespace
@@ -126,80 +203,29 @@ std::vector<script_command> parse_script(const std::string& text, const std::str
     std::istringstream lines(text.substr(bom));
     std::string line;
     int number = 0;
+    // Every bad line is told at once, so that one run shows all there is
+    // to mend.
+    std::vector<std::string> bad;
+    std::size_t more = 0;
     while (std::getline(lines, line)) {
         ++number;
         if (number > max_script_lines)
             throw host_error(name + ": more than " + std::to_string(max_script_lines) + " lines");
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > max_script_line)
-            throw host_error(name + ":" + std::to_string(number) + ": a line of " + std::to_string(line.size()) +
-                             " bytes, more than " + std::to_string(max_script_line) + ": " + printable(line));
-        auto fail = [&](const std::string& why) -> void {
-            throw host_error(name + ":" + std::to_string(number) + ": " + printable(why) + ": " + printable(line));
-        };
-        const auto words = line_words(line);
-        if (!words) fail("a double quote without its end");
-        std::vector<std::string> w = *words;
-        if (w.empty()) continue;
-        // "set 107=5" reads as "set 107 5".
-        if (w[0] == "set" && w.size() == 2 && w[1].find('=') != std::string::npos) {
-            const auto eq = w[1].find('=');
-            w = {"set", w[1].substr(0, eq), w[1].substr(eq + 1)};
+        try {
+            parse_line(line, number, out);
+        } catch (const bad_line& b) {
+            if (bad.size() < max_bad_lines)
+                bad.push_back(name + ":" + std::to_string(number) + ": " + b.why);
+            else
+                ++more;
         }
-        script_command c;
-        c.line = number;
-        const std::string& name = w[0];
-        const verb* v = std::find_if(std::begin(verbs), std::end(verbs),
-                                     [&](const verb& v) { return name == v.name; });
-        if (v == std::end(verbs)) fail("unknown command '" + name + "'");
-        c.kind = v->kind;
-        const std::vector<std::string> params = words_of(v->arguments);
-        const std::size_t required = std::size_t(
-            std::count_if(params.begin(), params.end(), [](const std::string& p) { return p[0] != '['; }));
-        if (w.size() - 1 < required || w.size() - 1 > params.size())
-            fail(std::string(v->name) + (params.empty() ? " takes nothing" : " takes " + std::string(v->arguments)));
-        bool have_x = false;
-        for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-            std::string param = params[i];
-            if (param[0] == '[') param = param.substr(1, param.size() - 2);
-            const std::string& word = w[i + 1];
-            if (param == "TOKEN") {
-                const auto t = parse_token(word);
-                if (!t) fail("'" + word + "' is not a token (a number from 1)");
-                c.token_id = *t;
-            } else if (param == "VALUE") {
-                const auto value = parse_value(word);
-                if (!value) fail("'" + word + "' is not a number");
-                c.value = *value;
-            } else if (param == "X" || param == "Y") {
-                const auto n = parse_integer(word, -100000, 100000);
-                if (!n) fail("X and Y must be whole numbers");
-                (have_x ? c.point.y : c.point.x) = SINT32(*n);
-                have_x = true;
-            } else if (param == "N") {
-                const auto n = parse_integer(word, v->n_min, v->n_max);
-                if (!n) fail("N must be a whole number from " + std::to_string(v->n_min));
-                c.count = *n;
-            } else if (param == "BUTTON") {
-                const auto* b = std::find_if(std::begin(buttons), std::end(buttons),
-                                             [&](const auto& b) { return word == b.name; });
-                if (b == std::end(buttons)) fail("unknown button '" + word + "' (" + button_names() + ")");
-                c.button = b->button;
-            } else if (param == "FILE") {
-                c.file = word;
-            } else if (param == "day|night") {
-                if (word != "day" && word != "night") fail("light is day or night, not '" + word + "'");
-                c.night = word == "night";
-            } else if (param == "SCALE") {
-                const auto n = parse_integer(word, 1, 16);
-                if (!n) fail("SCALE must be a whole number from 1 to 16");
-                c.scale = int(*n);
-            }
-        }
-        out.push_back(c);
     }
+    if (more) bad.push_back(name + ": and " + std::to_string(more) + " more bad line" + (more == 1 ? "" : "s"));
+    if (!bad.empty()) throw host_errors(bad);
     return out;
 }
+
 
 loaded_script load_script(const std::string& path) {
     loaded_script out;
