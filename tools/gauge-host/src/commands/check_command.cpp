@@ -33,7 +33,7 @@ int run(const command_options& o, std::ostream& out, std::ostream&) {
 }  // namespace
 
 const command check_command = {
-    "check", "check [--json] MODULE...", "report every departure from the host interface", help, {"--json"}, run,
+    "check", "check MODULE...", "report every departure from the host interface", help, {"--json"}, run,
 };
 
 }  // namespace gauge_host

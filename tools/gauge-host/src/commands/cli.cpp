@@ -22,9 +22,8 @@ std::string main_help() {
         "\n"
         "commands:\n";
     for (const command* c : commands) {
-        std::string usage = c->usage;
-        usage = usage.substr(0, usage.find('\n'));
-        std::string line = "  " + usage;
+        const std::string usage = wrapped(command_usage(*c), 2, 8);
+        std::string line = "  " + usage.substr(0, usage.find('\n'));
         if (line.size() + 2 > 24) line += "\n" + std::string(24, ' ');
         else line.resize(24, ' ');
         s += line + c->summary + "\n";

@@ -37,7 +37,8 @@ struct command_options {
 
 struct command {
     const char* name;
-    const char* usage;    // after "usage: gauge-host "
+    const char* usage;    // after "usage: gauge-host ": its name and operands; the
+                          // options follow from the option table
     const char* summary;  // one line for the main help
     std::string (*help)();  // what it does, before the options
     std::vector<const char*> options;  // from the option table
@@ -55,6 +56,12 @@ command_options parse_command_options(const command& c, const std::vector<std::s
 std::size_t parse_global_options(const std::vector<std::string>& args, command_options& o);
 // Puts into effect what the options for every command ask.
 void apply_global_options(const command_options& o);
+// The usage line: the command, its operands and its options as the
+// option table shows them, on one line.
+std::string command_usage(const command& c);
+// text broken between its options to fit a terminal's 79 columns: it
+// starts at first_column, and lines after the first are indented.
+std::string wrapped(const std::string& text, std::size_t first_column, std::size_t indent);
 // The whole help of a command: usage, what it does, its options.
 std::string command_help(const command& c, const char* prefix = "gauge-host ");
 // The help lines of the options for every command.

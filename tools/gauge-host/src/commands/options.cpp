@@ -14,13 +14,23 @@ namespace gauge_host {
 
 namespace {
 
-// Every option of every command, once: its value's name, its help, and
-// how it is taken. A command lists the ones it takes by name.
+// How an option stands in a command's usage line.
+enum class usage_form {
+    optional,    // [--scale S]
+    repeatable,  // [--set TOKEN=VALUE ...]
+    required,    // -o FILE.png
+    instead,     // [--window N | --vc N]: the other way to say the option before it
+};
+
+// Every option of every command, once: its value's name, its help, how
+// it is taken and how usage lines show it. A command lists the ones it
+// takes by name; its usage line and help are written from these rows.
 struct option_def {
     const char* name;
     const char* value;  // nullptr: a flag
     const char* help;
     void (*take)(command_options&, const std::string& option, const std::string& value);
+    usage_form form = usage_form::optional;
     bool global = false;  // taken by every command, before its name too
 };
 
@@ -36,7 +46,8 @@ const option_def option_table[] = {
          const auto set = parse_token_setting(v);
          if (!set) throw usage_error(opt + " " + printable(v) + ": expected TOKEN=VALUE, e.g. 107=90");
          o.sets.push_back(*set);
-     }},
+     },
+     usage_form::repeatable},
     {"--scale", "S", "output pixels per window pixel, 1 to 16 (1 by default);\nneedles, strips and text are drawn at that resolution",
      [](command_options& o, const std::string& opt, const std::string& v) {
          o.scale = whole(opt, v, 1, 16, "a whole number from 1 to 16");
@@ -48,7 +59,8 @@ const option_def option_table[] = {
          // otherwise would mislead whoever opens it.
          if (!ends_with_ignoring_case(v, ".png")) throw usage_error(opt + " " + printable(v) + ": the picture is a PNG; name it FILE.png");
          o.output = v;
-     }},
+     },
+     usage_form::required},
     {"--window", "N", "the window of section [WindowNN] ([Window00] is 0)",
      [](command_options& o, const std::string& opt, const std::string& v) {
          if (o.window) throw usage_error("one --window or --vc only");
@@ -59,9 +71,11 @@ const option_def option_table[] = {
          if (o.window) throw usage_error("one --window or --vc only");
          o.window = whole(opt, v, 0, 999999, "a window number from 0");
          o.vc = true;
-     }},
+     },
+     usage_form::instead},
     {"--gauges", "DIR", "also look for a panel's modules in DIR, after the panel's own\nfolder; repeatable, searched in order",
-     [](command_options& o, const std::string&, const std::string& v) { o.gauge_dirs.push_back(v); }},
+     [](command_options& o, const std::string&, const std::string& v) { o.gauge_dirs.push_back(v); },
+     usage_form::repeatable},
     {"--rate", "FRAMES", "panel frames a second (18 by default)",
      [](command_options& o, const std::string& opt, const std::string& v) {
          const auto r = parse_value(v);
@@ -73,7 +87,8 @@ const option_def option_table[] = {
     {"--model", "NAME=VALUE", "a flight model setting (below)",
      [](command_options& o, const std::string& opt, const std::string& v) {
          if (const auto problem = o.model.set(v)) throw usage_error(opt + " " + *problem);
-     }},
+     },
+     usage_form::repeatable},
     {"--record", "FILE", "write the session as a `run` script for the one module",
      [](command_options& o, const std::string&, const std::string& v) { o.record = v; }},
     {"--trace", "FILE", "one line per thing the window did, led by milliseconds",
@@ -94,7 +109,7 @@ const option_def option_table[] = {
      [](command_options& o, const std::string& opt, const std::string& v) {
          o.callback_timeout_ms = whole(opt, v, 1, 600000, "milliseconds from 1 to 600000");
      },
-     true},
+     usage_form::optional, true},
 };
 
 const option_def* find_option(const std::string& name) {
@@ -155,8 +170,51 @@ void apply_global_options(const command_options& o) {
     if (o.callback_timeout_ms) set_callback_timeout(DWORD(*o.callback_timeout_ms));
 }
 
+std::string command_usage(const command& c) {
+    std::string s = c.usage;
+    bool open = false;  // a bracket left open for an option said instead
+    for (std::size_t i = 0; i < c.options.size(); ++i) {
+        const option_def& d = *find_option(c.options[i]);
+        const std::string word = std::string(d.name) + (d.value ? std::string(" ") + d.value : "");
+        const bool next_instead =
+            i + 1 < c.options.size() && find_option(c.options[i + 1])->form == usage_form::instead;
+        if (d.form == usage_form::instead && open) s += " | " + word;
+        else if (d.form == usage_form::required) s += " " + word;
+        else s += " [" + word + (d.form == usage_form::repeatable ? " ..." : "");
+        open = d.form != usage_form::required && next_instead;
+        if (d.form != usage_form::required && !open) s += "]";
+    }
+    return s;
+}
+
+std::string wrapped(const std::string& text, std::size_t first_column, std::size_t indent) {
+    constexpr std::size_t width = 79;
+    std::string out;
+    std::size_t column = first_column;
+    // Break only between options: at a space before '[' or '-', or after '|'.
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start + 1;
+        while (end < text.size() && !(text[end] == ' ' && end + 1 < text.size() &&
+                                      (text[end + 1] == '[' || text[end + 1] == '-') && text[end - 1] != '|'))
+            ++end;
+        const std::string piece = text.substr(start, end - start);  // led by its space but the first
+        if (start > 0 && column + piece.size() > width) {
+            out += "\n" + std::string(indent, ' ') + piece.substr(1);
+            column = indent + piece.size() - 1;
+        } else {
+            out += piece;
+            column += piece.size();
+        }
+        start = end;
+    }
+    return out;
+}
+
 std::string command_help(const command& c, const char* prefix) {
-    std::string s = std::string("usage: ") + prefix + c.usage + "\n\n" + c.help();
+    const std::string head = std::string("usage: ") + prefix;
+    std::string s = head + wrapped(command_usage(c), head.size(), head.size() + std::strlen(c.name) + 1) + "\n\n" +
+                    c.help();
     if (!c.options.empty()) s += "\n";
     for (const char* name : c.options) s += option_line(*find_option(name));
     return s;
@@ -200,7 +258,10 @@ int run_subcommand(const command& parent, const std::vector<std::string>& given,
     apply_global_options(global);
     const std::vector<std::string> args(given.begin() + std::ptrdiff_t(taken), given.end());
     std::string help = "usage: gauge-host " + name + " COMMAND ...\n\ncommands:\n";
-    for (const command* c : parent.subcommands) help += "  gauge-host " + name + " " + c->usage + "\n";
+    for (const command* c : parent.subcommands) {
+        const std::string head = "  gauge-host " + name + " ";
+        help += head + wrapped(command_usage(*c), head.size(), head.size() + std::strlen(c->name) + 1) + "\n";
+    }
     help += "\ngauge-host " + name + " COMMAND --help tells more.\n";
     if (args.empty()) return err << help, 2;
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return out << help, 0;

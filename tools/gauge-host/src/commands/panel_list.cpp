@@ -82,7 +82,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 const command panel_list_command = {
-    "list", "list PANEL.cfg [--gauges DIR ...]", "list the windows and gauge lines", help, {"--gauges"}, run,
+    "list", "list PANEL.cfg", "list the windows and gauge lines", help, {"--gauges"}, run,
 };
 
 }  // namespace gauge_host

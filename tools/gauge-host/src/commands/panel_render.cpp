@@ -76,9 +76,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 
 const command panel_render_command = {
     "render",
-    "render PANEL.cfg [--window N | --vc N] [--gauges DIR ...]\n"
-    "                        [--set TOKEN=VALUE ...] [--scale S] [--light day|night]\n"
-    "                        [--night R,G,B] -o FILE.png",
+    "render PANEL.cfg",
     "draw windows into PNGs",
     help,
     {"--window", "--vc", "--gauges", "--set", "--scale", "--light", "--night", "-o"},

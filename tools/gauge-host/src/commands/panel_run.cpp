@@ -31,8 +31,8 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 const command panel_run_command = {
-    "run", "run PANEL.cfg SCRIPT [--window N | --vc N] [--gauges DIR ...]", "drive a window from a script", help,
-    {"--window", "--vc", "--gauges", "--night"}, run,
+    "run", "run PANEL.cfg SCRIPT", "drive a window from a script", help,
+    {"--window", "--vc", "--gauges", "--light", "--night"}, run,
 };
 
 }  // namespace gauge_host

@@ -29,7 +29,8 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 const command run_command = {
-    "run", "run MODULE... SCRIPT", "drive the gauges from a script (- reads standard input)", help, {"--night"}, run,
+    "run", "run MODULE... SCRIPT", "drive the gauges from a script (- reads standard input)", help,
+    {"--light", "--night"}, run,
 };
 
 }  // namespace gauge_host

@@ -64,11 +64,7 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
 
 const command show_command = {
     "show",
-    "show MODULE.gau... | PANEL.cfg [--window N] [--gauges DIR ...]\n"
-    "                       [--scale S] [--set TOKEN=VALUE ...] [--light day|night]\n"
-    "                       [--night R,G,B] [--rate FRAMES]\n"
-    "                       [--no-aircraft] [--model NAME=VALUE ...]\n"
-    "                       [--record FILE] [--trace FILE]",
+    "show MODULE.gau... | PANEL.cfg",
     "a live window: see, hover, click and hold the gauges",
     help,
     {"--window", "--gauges", "--scale", "--set", "--light", "--night", "--rate", "--no-aircraft", "--model", "--record", "--trace"},

@@ -185,8 +185,8 @@ std::string script_help() {
             help.insert(nl + 1, std::string(24, ' '));
         s += head + help + "\n";
     }
-    return s + "  BUTTON is " + button_names() + ". # starts a comment. A FILE holding spaces\n"
-               "  stands in double quotes.\n"
+    return s + "  BUTTON is " + button_names() + ". # starts a comment.\n"
+               "  A FILE holding spaces stands in double quotes.\n"
                "  A window of one module is its gauge at its own size: its window pixels are\n"
                "  its gauge pixels. A click or hold goes to the gauge drawn last under the\n"
                "  point, at the gauge pixel the point maps to; tokens are the window's,\n"

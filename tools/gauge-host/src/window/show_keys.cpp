@@ -11,11 +11,12 @@ namespace {
 const show_key keys[] = {
     {'O', "O", show_action::overlay,
      "outline every mouse area with its record number and cursor (again: hide them)"},
-    {'S', "S", show_action::screenshot, "save the gauges as show-NNN.png in the current folder"},
+    {'S', "S", show_action::screenshot,
+     "save the window's picture as show-NNN.png in the current folder, as render draws it"},
     {'P', "P", show_action::pause, "pause the panel frames and the aircraft (again: go on)"},
     {'N', "N", show_action::step, "while paused: run one frame"},
     {'L', "L", show_action::light, "switch between day and night (the token panel says which)"},
-    {VK_ESCAPE, "Esc", show_action::close, "close the window"},
+    {VK_ESCAPE, "Esc", show_action::close, "close the window at once (as closing it does)"},
 };
 
 }  // namespace
