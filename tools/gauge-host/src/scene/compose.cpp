@@ -172,6 +172,24 @@ PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT o) 
     return {along(dx, size.x, b.w), along(dy, size.y, b.h)};
 }
 
+PIXBOX output_area(const scene& s, const placement& p, int gauge, PIXBOX a) {
+    const PIXBOX& b = p.boxes[std::size_t(gauge)];
+    const scene_gauge& g = s.gauges[std::size_t(gauge)];
+    if (!g.host || b.w <= 0 || b.h <= 0) {
+        const long x0 = long(std::floor(a.x * p.factor)), y0 = long(std::floor(a.y * p.factor));
+        const long x1 = long(std::ceil((double(a.x) + a.w) * p.factor)), y1 = long(std::ceil((double(a.y) + a.h) * p.factor));
+        return {SINT32(b.x + x0), SINT32(b.y + y0), SINT32(x1 - x0), SINT32(y1 - y0)};
+    }
+    // Gauge pixel i covers output pixels i * box / extent up to
+    // (i + 1) * box / extent of its box: the one stretch gauge_point undoes.
+    const PIXPOINT size = g.host->gauge_size();
+    const auto down = [](long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+    const auto up = [&](long long n, long long d) { return -down(-n, d); };
+    const long long x0 = down(1LL * a.x * b.w, size.x), x1 = up((1LL * a.x + a.w) * b.w, size.x);
+    const long long y0 = down(1LL * a.y * b.h, size.y), y1 = up((1LL * a.y + a.h) * b.h, size.y);
+    return {SINT32(b.x + x0), SINT32(b.y + y0), SINT32(x1 - x0), SINT32(y1 - y0)};
+}
+
 scene_hit locate(const scene& s, const placement& p, PIXPOINT o) {
     for (int i = int(s.gauges.size()) - 1; i >= 0; --i) {
         const PIXBOX& b = p.boxes[std::size_t(i)];

@@ -43,6 +43,11 @@ scene_hit locate(const scene& s, const placement& p, PIXPOINT output_point);
 // The gauge pixel under an output pixel's centre for one gauge line,
 // wherever the point is (a held button's pointer may leave the box).
 PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT output_point);
+// The inverse of gauge_point: the output pixels that show an area of one
+// gauge line's own pixels (for a placeholder, of its box's pixels at
+// factor 1), its edges rounded outward. The mouse areas' outlines and the
+// parts of the window drawn again both come from here.
+PIXBOX output_area(const scene& s, const placement& p, int gauge, PIXBOX gauge_area);
 // At factor 1: window pixels, as scripts give them.
 scene_hit locate(const scene& s, PIXPOINT window_point);
 

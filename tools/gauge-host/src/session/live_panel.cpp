@@ -167,16 +167,17 @@ bool live_panel::frame(double seconds) {
 
 std::vector<PIXBOX> live_panel::changed_areas(int gauge) {
     const PIXBOX& box = placed().boxes.at(std::size_t(gauge));
-    const canvas* c = runner_.picture(gauge, placed().scales[std::size_t(gauge)]);
+    const int k = placed().scales[std::size_t(gauge)];
+    const canvas* c = runner_.picture(gauge, k);
     if (!c || !c->width || !c->height) return {box};
-    // The part of the box the change covers, an output pixel wider each
-    // side for the fitting of the picture into the box.
-    const double fx = double(box.w) / c->width, fy = double(box.h) / c->height;
     std::vector<PIXBOX> out;
     for (const PIXBOX& a : runner_.changed_areas(gauge)) {
-        const int x0 = box.x + int(std::floor(a.x * fx)) - 1, y0 = box.y + int(std::floor(a.y * fy)) - 1;
-        const int x1 = box.x + int(std::ceil((a.x + a.w) * fx)) + 1, y1 = box.y + int(std::ceil((a.y + a.h) * fy)) + 1;
-        out.push_back({x0, y0, x1 - x0, y1 - y0});
+        // The gauge pixels the change touches in the picture drawn k times
+        // finer, where they show in the window, and an output pixel more
+        // each side for the fitting of the picture into the box.
+        const int gx0 = a.x / k, gy0 = a.y / k, gx1 = (a.x + a.w + k - 1) / k, gy1 = (a.y + a.h + k - 1) / k;
+        const PIXBOX o = output_area(scene_, placed(), gauge, {gx0, gy0, gx1 - gx0, gy1 - gy0});
+        out.push_back({o.x - 1, o.y - 1, o.w + 2, o.h + 2});
     }
     return out;
 }
