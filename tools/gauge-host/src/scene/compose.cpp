@@ -8,6 +8,7 @@
 
 #include "draw/text.h"
 #include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 
@@ -107,9 +108,14 @@ canvas placeholder_picture(const scene_gauge& g, PIXBOX box, double factor) {
     e.font_weight = 700;
     e.font_charset = ANSI_CHARSET;
     e.font_size = std::max(6, std::min(int(std::lround(11 * factor)), box.h / 3));
-    e.draw_text_flags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL;
+    e.draw_text_flags = DT_CENTER | DT_NOPREFIX;
+    // GDI breaks lines inside a name as soon as at a space: the line is
+    // broken where it reads best, after '=', '!' and commas, and drawn in
+    // the code page GDI's text calls take.
+    ELEMENT_STRING inside_edge = e;
+    inside_edge.box_width = std::max(1, box.w - 4 * border);
     text_renderer text;
-    const coverage_mask& mask = text.render(e, g.label, 1);
+    const coverage_mask& mask = text.render(e, wrap_text(inside_edge, ansi_text(g.label), 1), 1);
     draw_text_box(c, mask, {0, 0}, 0xFFFFFF, 0, true);
     return c;
 }

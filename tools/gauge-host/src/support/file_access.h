@@ -17,6 +17,10 @@ namespace gauge_host {
 std::wstring widen(const std::string& utf8);
 std::string narrow(const std::wstring& wide);
 
+// UTF-8 in the system's ANSI code page, for GDI's text calls; what it
+// cannot hold becomes '?'.
+std::string ansi_text(const std::string& utf8);
+
 // The program's arguments as typed, in UTF-8, without the program name.
 std::vector<std::string> utf8_arguments();
 
