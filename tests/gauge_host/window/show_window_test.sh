@@ -336,11 +336,14 @@ AREAS
   # The screenshot key saves what the window shows.
   since=$(mark)
   press_key s
-  if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+  if saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5); then
     file=${saved##* }
     screenshot shown.png
     convert "$file" -crop "${gauge_size}+0+0" +repage saved_gauge.png
     expect_same_picture "the screenshot key saves what the window shows" saved_gauge.png shown.png
+    title=$(xdotool getwindowname "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)")
+    if [[ $title == *"saved $file" ]]; then pass "the title says: $title"
+    else fail "the title does not say saved $file: $title"; fi
   else
     fail "the S key saved no screenshot: $(lines_since "$since")"
   fi
@@ -383,8 +386,13 @@ fi
 
 # ---- the fuel dial: the token panel and live reload ------------------------------
 
-cp "$dist/Cisterna_L.gau" tank.gau
-if start_window trace_tank.txt tank.gau --no-aircraft; then
+# A file named in Cyrillic: the title names it as it is.
+tank=бак.gau
+cp "$dist/Cisterna_L.gau" "$tank"
+if start_window trace_tank.txt "$tank" --no-aircraft; then
+  title=$(xdotool getwindowname "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)")
+  if [[ $title == *"$tank"* ]]; then pass "the title names the file as it is: $title"
+  else fail "the title does not name $tank: $title"; fi
   row=$(wait_for 0 'token-row 304 edit screen ' 5) || fail "no token row for 304"
   ex=$(sed -E 's/.* edit screen ([0-9-]+),([0-9-]+) .*/\1/' <<<"$row")
   ey=$(sed -E 's/.* edit screen ([0-9-]+),([0-9-]+) .*/\2/' <<<"$row")
@@ -405,15 +413,15 @@ if start_window trace_tank.txt tank.gau --no-aircraft; then
   move_away
   wait_drawn "$since"
   screenshot tank_155.png
-  reference ref_tank_0.png tank.gau
-  reference ref_tank_155.png tank.gau --set 304=155
+  reference ref_tank_0.png "$tank"
+  reference ref_tank_155.png "$tank" --set 304=155
   [ "$(pixels_differing ref_tank_0.png ref_tank_155.png)" -gt 100 ] || fail "render's needle does not move"
   expect_same_picture "the fuel needle stands at 155 as set in the token panel" tank_155.png ref_tank_155.png
 
   # A rebuilt module, written over the shown file: reloaded, tokens kept.
   for rebuilt in Cisterna_R Cisterna_L; do
     since=$(mark)
-    cp "$dist/$rebuilt.gau" tank.gau
+    cp "$dist/$rebuilt.gau" "$tank"
     if wait_for "$since" "load gauge 1 $rebuilt from a private copy of " 10 >/dev/null; then
       wait_drawn "$since"
       screenshot "reloaded_$rebuilt.png"
@@ -460,7 +468,7 @@ for scale in 1 2; do
     [ "$gauge_scale" = "$scale" ] || fail "the example panel shown at scale $gauge_scale, asked for $scale"
     since=$(mark)
     press_key s
-    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+    if saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5); then
       file=${saved##* }
       wine "$exe" panel render "$example" --gauges "$dist" --window 0 --scale "$scale" "${sets[@]}" \
         -o "panel_$scale.png" >/dev/null 2>render.err || fail "panel render: $(cat render.err)"
@@ -478,7 +486,7 @@ for scale in 1 2; do
       if wait_for "$since" ' light night$' 5 >/dev/null; then
         wait_drawn "$since"
         press_key s
-        saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5) || fail "no screenshot by night"
+        saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5) || fail "no screenshot by night"
         wine "$exe" panel render "$example" --gauges "$dist" --window 0 --light night "${sets[@]}" \
           -o night.png >/dev/null 2>render.err || fail "panel render --light night: $(cat render.err)"
         n=$(compare -metric AE "${saved##* }" night.png null: 2>&1 | sed -E 's/[^0-9].*//')

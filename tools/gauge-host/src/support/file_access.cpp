@@ -159,6 +159,8 @@ bool file_exists(const std::string& path) {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool name_taken(const std::string& path) { return GetFileAttributesW(full_path(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 std::FILE* open_file(const std::string& path, const char* mode) {
     refuse_device(path);
     return _wfopen(full_path(path).c_str(), widen(mode).c_str());

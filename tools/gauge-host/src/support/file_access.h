@@ -75,6 +75,8 @@ void refuse_device(const std::string& path);
 
 // Whether a file (not a folder) is there.
 bool file_exists(const std::string& path);
+// Whether anything, file or folder, has that name.
+bool name_taken(const std::string& path);
 
 // A C stream on the file by the user's own name; null where it cannot be
 // opened. Devices are refused.

@@ -104,16 +104,20 @@ void show_window::screenshot() {
     for (int n = 1; n < 100000; ++n) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "show-%03d.png", n);
-        if (GetFileAttributesW(full_path(buf).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (!name_taken(buf)) {
             name = buf;
             break;
         }
     }
+    // Said in the title for a moment, and in the trace: the key gives no
+    // other sign.
     try {
         write_png(composed_, name);
-        panel_.trace().line("screenshot " + name);
+        panel_.trace().line("saved " + name);
+        note("saved " + name);
     } catch (const host_error& e) {
         panel_.trace().line(std::string("screenshot failed: ") + e.what());
+        note(std::string("not saved: ") + e.what());
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "support/display.h"
 #include "support/errors.h"
+#include "support/file_access.h"
 #include "support/wine.h"
 #include "window/show_cursors.h"
 #include "window/show_keys.h"
@@ -40,11 +41,11 @@ namespace {
 
 LRESULT CALLBACK window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<show_window*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        auto* self = static_cast<show_window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<show_window*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    if (!self) return DefWindowProcA(w, message, wparam, lparam);
+    if (!self) return DefWindowProcW(w, message, wparam, lparam);
     // Nothing may leave through Windows' own frames: a failure while a
     // message is handled ends the message loop and is told, once, by
     // whoever ran the window.
@@ -74,19 +75,20 @@ void show_window::open() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     init(&controls);
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA cls{};
+    // A window of wide characters: its title names files in any script.
+    WNDCLASSW cls{};
     cls.style = CS_HREDRAW | CS_VREDRAW;
     cls.lpfnWndProc = window_proc;
     cls.hInstance = instance;
     cls.hCursor = nullptr;  // chosen on every WM_SETCURSOR
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     cls.lpszClassName = window_class;
-    if (!RegisterClassA(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    if (!RegisterClassW(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw host_error("cannot register the window class: " + windows_error_text());
 
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     // The token panel's rows decide the height where they need more.
-    window_ = CreateWindowExA(0, window_class, options_.title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+    window_ = CreateWindowExW(0, window_class, widen(options_.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               100, 100, nullptr, nullptr, instance, this);
     if (!window_) throw host_error("cannot open a window: " + why_no_window());
     tokens_ = std::make_unique<token_panel>(window_, panel_);
@@ -181,6 +183,19 @@ void show_window::run_frame(double seconds) {
     if (!changed.empty()) compose(changed);
 }
 
+void show_window::show_title() {
+    const std::string& problem = panel_.reload_problem();
+    const std::string title = options_.title + (problem.empty() ? "" : " - reload failed: " + problem) +
+                              (note_.empty() ? "" : " - " + note_);
+    SetWindowTextW(window_, widen(printable(title, 1000)).c_str());
+}
+
+void show_window::note(const std::string& what) {
+    note_ = what;
+    show_title();
+    SetTimer(window_, note_timer, note_ms, nullptr);
+}
+
 void show_window::close() {
     // The window is not taken down before the process ends: unmapping it
     // waits on the X server's answer, seconds under Wine without a window
@@ -189,6 +204,7 @@ void show_window::close() {
     KillTimer(window_, watch_timer);
     KillTimer(window_, repeat_timer);
     KillTimer(window_, hover_timer);
+    KillTimer(window_, note_timer);
     PostQuitMessage(0);
 }
 
@@ -321,8 +337,7 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
             if (panel_.check_files()) {
                 // The title tells whether the gauges shown are the build
                 // on disk or the last good one before it.
-                const std::string& problem = panel_.reload_problem();
-                SetWindowTextA(window_, (options_.title + (problem.empty() ? "" : " - reload failed: " + problem)).c_str());
+                show_title();
                 compose();
             }
             return 0;
@@ -335,6 +350,11 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
             return 0;
         }
         case hover_timer: show_tooltip(); return 0;
+        case note_timer:
+            KillTimer(window_, note_timer);
+            note_.clear();
+            show_title();
+            return 0;
         }
         return 0;
     case WM_KEYDOWN: key(unsigned(wparam)); return 0;
@@ -347,7 +367,7 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CLOSE: close(); return 0;
     case WM_DESTROY: close(); return 0;
     }
-    return DefWindowProcA(window_, message, wparam, lparam);
+    return DefWindowProcW(window_, message, wparam, lparam);
 }
 
 void run_show_window(live_panel& panel, const show_window_options& options) {
@@ -356,10 +376,10 @@ void run_show_window(live_panel& panel, const show_window_options& options) {
     try {
         w.open();
         MSG m;
-        while (!w.failure() && GetMessageA(&m, nullptr, 0, 0) > 0) {
+        while (!w.failure() && GetMessageW(&m, nullptr, 0, 0) > 0) {
             if (w.key_message(m)) continue;
             TranslateMessage(&m);
-            DispatchMessageA(&m);
+            DispatchMessageW(&m);
         }
         failure = w.failure();
     } catch (...) {

@@ -16,13 +16,14 @@
 namespace gauge_host {
 
 // The window's timers: panel frames, the watch on module files, the
-// repeats of a held area, the rest before a tooltip.
-inline constexpr UINT_PTR frame_timer = 1, watch_timer = 2, repeat_timer = 3, hover_timer = 4;
+// repeats of a held area, the rest before a tooltip, a note in the title.
+inline constexpr UINT_PTR frame_timer = 1, watch_timer = 2, repeat_timer = 3, hover_timer = 4, note_timer = 5;
 inline constexpr UINT watch_every_ms = 500;
 inline constexpr UINT hover_ms = 400;
+inline constexpr UINT note_ms = 2000;
 inline constexpr COLORREF window_background = RGB(48, 48, 48);
 inline constexpr COLORREF overlay_area = RGB(255, 0, 255), overlay_group = RGB(0, 255, 255);
-inline const char* const window_class = "gauge-host show";
+inline const wchar_t* const window_class = L"gauge-host show";
 
 std::string windows_error_text();
 
@@ -70,6 +71,10 @@ private:
     void key(unsigned vk);
     void close();
     void screenshot();
+    // The title: options_.title, why the last reload failed, and for a
+    // moment what a key just did (note).
+    void show_title();
+    void note(const std::string& what);
     unsigned long now() const { return GetTickCount(); }
 
     live_panel& panel_;
@@ -97,6 +102,7 @@ private:
     bool tracking_leave_ = false;
     bool tooltip_shown_ = false;
     std::string tooltip_text_;
+    std::string note_;
     std::vector<unsigned long> shown_versions_;  // each gauge's picture version on the screen
     int buttons_down_ = 0;
     mouse_button held_button_ = mouse_button::left;
