@@ -360,6 +360,42 @@ AREAS
     fail "no new placement after the resize: $(lines_since "$since" | grep 'gauge 1')"
   fi
 
+  # Lower than the token panel's rows: a scroll bar over them, and the
+  # wheel over the panel scrolls them until the last row shows.
+  since=$(mark)
+  xdotool windowsize "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)" 600 300
+  if scroll=$(wait_for "$since" ' token-scroll range [0-9]+ page [0-9]+ at 0$' 5); then
+    range=$(sed -E 's/.* range ([0-9]+) page.*/\1/' <<<"$scroll")
+    page=$(sed -E 's/.* page ([0-9]+) at.*/\1/' <<<"$scroll")
+    if [ "$page" -le 300 ] && [ "$range" -gt "$page" ]; then
+      pass "the token panel scrolls $range pixels of rows in $page"
+    else
+      fail "the token panel's scroll bar: $scroll"
+    fi
+    row_bottom() {  # row_bottom TOKEN SINCE: the screen y below the row's edit box
+      sed -E 's/.* edit screen [0-9-]+,([0-9-]+) size [0-9]+x([0-9]+) .*/\1 \2/' \
+        <<<"$(lines_since "$2" | grep " token-row $1 edit " | tail -1)" | awk '{ print $1 + $2 }'
+    }
+    bottom=$(row_bottom 112 "$since")
+    [ "${bottom:-0}" -gt $((gauge_y + page)) ] || fail "row 112 already shows ($bottom) in $page pixels"
+    wheel_since=$(mark)
+    xdotool mousemove --sync $((gauge_x + 450)) $((gauge_y + 100))
+    for _ in 1 2 3 4; do xdotool click 5; sleep 0.1; done
+    if wait_for "$wheel_since" ' token-scroll range .* at [1-9][0-9]*$' 5 >/dev/null; then
+      sleep 0.3
+      bottom=$(row_bottom 112 "$wheel_since")
+      if [ -n "$bottom" ] && [ "$bottom" -le $((gauge_y + page)) ]; then
+        pass "the wheel over the token panel scrolls row 112 into view"
+      else
+        fail "after the wheel row 112 ends at $bottom, below $((gauge_y + page))"
+      fi
+    else
+      fail "the wheel over the token panel did not scroll: $(lines_since "$wheel_since" | head -3)"
+    fi
+  else
+    fail "no scroll bar for the token panel at 600 x 300: $(lines_since "$since" | grep token-scroll)"
+  fi
+
   close_window
 
   # The recording replays under run to the same events and texts.
@@ -438,6 +474,32 @@ if start_window trace_tank.txt "$tank" --no-aircraft; then
     pass "the trace names the private copies by the file they copy"
   fi
   kill -0 "$window_pid" 2>/dev/null || fail "the window died on reload"
+  close_window
+fi
+
+# ---- the token panel sets only what the user typed ------------------------------------
+# The heading turns on its own; an edit box clicked into and left without
+# typing sets nothing, however long it held the focus.
+
+if start_window trace_turning.txt "$aquilo" --set 103=1 --set 106=1 --set 107=180 --model turn-rate=30; then
+  edit_at() {  # edit_at TOKEN: the screen point inside the token's edit box
+    local row
+    row=$(wait_for 0 "token-row $1 edit screen " 5) || { fail "no token row for $1"; return; }
+    sed -E 's/.* edit screen ([0-9-]+),([0-9-]+) .*/\1 \2/' <<<"$row" | awk '{ print $1 + 10, $2 + 8 }'
+  }
+  since=$(mark)
+  xdotool mousemove --sync $(edit_at 81) click 1
+  sleep 1
+  xdotool mousemove --sync $(edit_at 107) click 1
+  sleep 0.5
+  xdotool mousemove --sync $(edit_at 109) click 1
+  sleep 0.5
+  if lines_since "$since" | grep -qE ' token [0-9]+ = .* \(edit\)'; then
+    fail "a token set that nobody typed: $(lines_since "$since" | grep -E ' \(edit\)' | head -3)"
+  else
+    pass "edit boxes clicked into and left set nothing"
+  fi
+  wait_for 0 ' token 81 = ' 1 >/dev/null && fail "the heading was set, not flown: $(grep ' token 81 = ' "$trace")"
   close_window
 fi
 

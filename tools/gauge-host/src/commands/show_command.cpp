@@ -28,7 +28,8 @@ std::string help() {
         "repeating area calls it at the press, again after " +
         std::to_string(first_repeat_ms) + " ms, then every " + std::to_string(repeat_every_ms) +
         " ms.\n"
-        "The interface names no wheel action: the wheel calls no area.\n"
+        "The interface names no wheel action: the wheel calls no area; over the\n"
+        "token panel it scrolls the rows.\n"
         "\nKeys (wherever the focus is in the window; an edit box keeps digits, minus,\n"
         "point and Enter for itself):\n";
     for (const auto& k : show_keys_help()) s += "  " + k + "\n";

@@ -138,7 +138,7 @@ void show_window::layout() {
     factor_ = std::max(0.05, std::min(double(area_w_) / std::max(1, s.width), double(area_h_) / std::max(1, s.height)));
     panel_.set_factor(factor_);
     composed_ = canvas(panel_.placed().width, panel_.placed().height, 1);
-    tokens_->place(area_w_, 0);
+    tokens_->place(area_w_, 0, int(client.bottom));
     make_back_buffer(area_w_, area_h_);
     compose();
     // The token panel moves with the window's edge: all of it is painted
@@ -211,6 +211,23 @@ void show_window::close() {
 void show_window::fail(std::exception_ptr e) {
     if (!failure_) failure_ = e;
     close();
+}
+
+bool show_window::wheel_message(const MSG& m) {
+    // The wheel goes to the window with the focus; it acts on what is
+    // under the pointer: the token panel scrolls, a gauge is told.
+    if (m.message != WM_MOUSEWHEEL || !tokens_) return false;
+    if (m.hwnd != window_ && !IsChild(window_, m.hwnd)) return false;
+    const POINT screen{short(LOWORD(m.lParam)), short(HIWORD(m.lParam))};
+    const int clicks = GET_WHEEL_DELTA_WPARAM(m.wParam) / WHEEL_DELTA;
+    if (tokens_->holds(screen)) {
+        tokens_->wheel(clicks);
+        return true;
+    }
+    POINT p = screen;
+    ScreenToClient(window_, &p);
+    if (in_area(p)) panel_.wheel(output_point(p), clicks);
+    return true;
 }
 
 bool show_window::key_message(const MSG& m) {
@@ -317,12 +334,6 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CAPTURECHANGED:
         if (buttons_down_ && reinterpret_cast<HWND>(lparam) != window_) release(pointer_, held_button_);
         return 0;
-    case WM_MOUSEWHEEL: {
-        POINT p{short(LOWORD(lparam)), short(HIWORD(lparam))};  // screen
-        ScreenToClient(window_, &p);
-        if (in_area(p)) panel_.wheel(output_point(p), GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA);
-        return 0;
-    }
     case WM_TIMER:
         switch (wparam) {
         case frame_timer: {
@@ -377,7 +388,7 @@ void run_show_window(live_panel& panel, const show_window_options& options) {
         w.open();
         MSG m;
         while (!w.failure() && GetMessageW(&m, nullptr, 0, 0) > 0) {
-            if (w.key_message(m)) continue;
+            if (w.key_message(m) || w.wheel_message(m)) continue;
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }

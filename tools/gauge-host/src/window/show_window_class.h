@@ -40,6 +40,8 @@ public:
     // A key for the window's own keys, wherever the focus is: true when
     // taken.
     bool key_message(const MSG& m);
+    // The wheel, wherever the focus is: true when taken.
+    bool wheel_message(const MSG& m);
     // A failure while a message was handled: the loop ends and tells it.
     void fail(std::exception_ptr e);
     std::exception_ptr failure() const { return failure_; }
