@@ -29,6 +29,9 @@ TEST(command_line, every_command_explains_itself) {
     EXPECT_PROGRAM("render --help", 0, out, "--scale S");
     EXPECT_PROGRAM("run --help", 0, out, "65879 heading select up");
     EXPECT_PROGRAM("inspect --help", 0, out, "MISSING");
+    EXPECT_PROGRAM("tokens", 0, out, "  106  left-toggle        the lamp of Aquilo's left toggle knob\n");
+    EXPECT_PROGRAM("tokens", 0, out, "  65799  right toggle knob       the right toggle on or off\n");
+    EXPECT_PROGRAM("tokens extra", 2, err, "expected nothing after tokens");
     EXPECT_PROGRAM("", 2, err, "usage: gauge-host");
     EXPECT_PROGRAM("paint x.gau", 2, err, "unknown command 'paint'");
     EXPECT_PROGRAM("render " + in_quotes(fixture_path("fixture_panel")), 2, err, "-o FILE.png missing");

@@ -36,7 +36,7 @@ TEST(readme, gives_each_commands_usage_as_its_help_does) {
     const std::string text = one_line(readme());
     ASSERT_GT(text.size(), 1000u) << "README.md cannot be read";
     for (const command* c : {&render_command, &run_command, &inspect_command, &check_command, &show_command,
-                             &panel_list_command, &panel_render_command, &panel_run_command}) {
+                             &tokens_command, &panel_list_command, &panel_render_command, &panel_run_command}) {
         const std::string usage = "`" + command_usage(*c) + "`";
         EXPECT_NE(text.find(usage), std::string::npos) << "the README does not give " << usage;
     }

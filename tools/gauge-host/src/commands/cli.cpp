@@ -10,8 +10,8 @@ namespace gauge_host {
 
 namespace {
 
-const command* const commands[] = {&render_command, &run_command,   &inspect_command,
-                                   &check_command,  &panel_command, &show_command};
+const command* const commands[] = {&render_command, &run_command,   &inspect_command, &check_command,
+                                   &panel_command,  &show_command, &tokens_command};
 
 std::string main_help() {
     std::string s =

@@ -84,7 +84,8 @@ int run_script_on(const command_options& o, const std::string& script,
                   std::ostream& err);
 
 // The commands, one file each.
-extern const command render_command, run_command, inspect_command, check_command, panel_command, show_command;
+extern const command render_command, run_command, inspect_command, check_command, panel_command, show_command,
+    tokens_command;
 // panel's own subcommands.
 extern const command panel_list_command, panel_render_command, panel_run_command;
 
