@@ -1,6 +1,6 @@
 // The host's rules on plain values: calibration degrees, the needle's
-// angle, the strip offset, the icon index, the hit test, tooltip formats,
-// the simulated aircraft and the script's grammar.
+// angle, the strip offset, the icon index, the hit test and tooltip
+// formats.
 #include <gtest/gtest.h>
 
 #include <cmath>

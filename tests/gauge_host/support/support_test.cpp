@@ -9,8 +9,8 @@
 #include "support/ascii.h"
 #include "support/display.h"
 #include "support/file_access.h"
-#include "support/wine.h"
 #include "support/numbers.h"
+#include "support/wine.h"
 
 using namespace gauge_host;
 

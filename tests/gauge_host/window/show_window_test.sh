@@ -113,6 +113,9 @@ start_window() {
   gauge_size=$(sed -E 's/.* size ([0-9]+x[0-9]+).*/\1/' <<<"$placed")
 }
 
+# shown_window: the id of the newest window on the screen.
+shown_window() { xdotool search --onlyvisible --name '^gauge-host show' | tail -1; }
+
 # press_key KEY: to the window, which takes the keyboard as a click would
 # give it.
 press_key() {
@@ -341,7 +344,7 @@ AREAS
     screenshot shown.png
     convert "$file" -crop "${gauge_size}+0+0" +repage saved_gauge.png
     expect_same_picture "the screenshot key saves what the window shows" saved_gauge.png shown.png
-    title=$(xdotool getwindowname "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)")
+    title=$(xdotool getwindowname "$(shown_window)")
     if [[ $title == *"saved $file" ]]; then pass "the title says: $title"
     else fail "the title does not say saved $file: $title"; fi
   else
@@ -350,7 +353,7 @@ AREAS
 
   # A smaller window: the gauges scale down with it.
   since=$(mark)
-  xdotool windowsize "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)" 500 250
+  xdotool windowsize "$(shown_window)" 500 250
   if placed=$(wait_for "$since" 'gauge 1 Aquilo screen .* scale 1?\.[0-9]+ size ' 5); then
     h=$(sed -E 's/.* size [0-9]+x([0-9]+).*/\1/' <<<"$placed")
     if [ "$h" -le 250 ]; then pass "resized, the gauge is drawn ${placed##* size }"
@@ -363,7 +366,7 @@ AREAS
   # Lower than the token panel's rows: a scroll bar over them, and the
   # wheel over the panel scrolls them until the last row shows.
   since=$(mark)
-  xdotool windowsize "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)" 600 300
+  xdotool windowsize "$(shown_window)" 600 300
   if scroll=$(wait_for "$since" ' token-scroll range [0-9]+ page [0-9]+ at 0$' 5); then
     range=$(sed -E 's/.* range ([0-9]+) page.*/\1/' <<<"$scroll")
     page=$(sed -E 's/.* page ([0-9]+) at.*/\1/' <<<"$scroll")
@@ -426,7 +429,7 @@ fi
 tank=бак.gau
 cp "$dist/Cisterna_L.gau" "$tank"
 if start_window trace_tank.txt "$tank" --no-aircraft; then
-  title=$(xdotool getwindowname "$(xdotool search --onlyvisible --name '^gauge-host show' | tail -1)")
+  title=$(xdotool getwindowname "$(shown_window)")
   if [[ $title == *"$tank"* ]]; then pass "the title names the file as it is: $title"
   else fail "the title does not name $tank: $title"; fi
   row=$(wait_for 0 'token-row 304 edit screen ' 5) || fail "no token row for 304"
