@@ -37,11 +37,12 @@ ensure_packages() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
+# configure_and_build [TARGET...]: those targets, or everything.
 configure_and_build() {
   cmake --no-warn-unused-cli -S "$root" -B "$build_dir" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i686-w64-mingw32.cmake" \
         -DARTWORK_PROGRAM="$build_dir/artwork/artwork" >/dev/null
-  cmake --build "$build_dir"
+  cmake --build "$build_dir" ${1+--target "$@"}
 }
 
 # The deliverables, from the build tree into the source tree's dist/ where
@@ -84,6 +85,9 @@ start_wine() {
     mkdir -p "$WINEPREFIX" 2>/dev/null || fail "cannot create the Wine prefix $WINEPREFIX (cannot make the folder)"
     local log=$build_dir/wineboot.log
     mkdir -p "$build_dir"
+    # The set-up is most of a first run's wait: say so, rather than sit
+    # silent for it.
+    echo "$(basename "$0"): setting up Wine in $WINEPREFIX, once: this takes about 20 seconds" >&2
     # No .NET or HTML engine: their installers would ask for a display.
     if ! WINEDLLOVERRIDES="mscoree,mshtml=" without_lock wineboot -i >"$log" 2>&1; then
       fail "cannot create the Wine prefix $WINEPREFIX (wineboot failed; see $log)"

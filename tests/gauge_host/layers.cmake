@@ -1,9 +1,10 @@
 # Holds gauge-host's layers to its include lines: each library of
 # tools/gauge-host/src declares exactly the folders its sources include,
 # and names only libraries declared before it, so that a lower layer can
-# never reach into a higher one.
+# never reach into a higher one. The tests of a layer, in the folder of
+# its name under TESTS_DIR, include only that layer and those below it.
 #
-#   cmake -DHOST_DIR=tools/gauge-host -P layers.cmake
+#   cmake -DHOST_DIR=tools/gauge-host [-DTESTS_DIR=tests/gauge_host] -P layers.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT HOST_DIR)
   message(FATAL_ERROR "layers: HOST_DIR not given")
@@ -66,7 +67,31 @@ foreach(declaration IN LISTS declarations)
     endif()
   endforeach()
   list(APPEND declared "${library}")
+  # What the library reaches: itself and all its lower layers reach.
+  set(reach_${library} "${library}")
+  foreach(lower IN LISTS depends)
+    list(APPEND reach_${library} ${reach_${lower}})
+  endforeach()
+  list(REMOVE_DUPLICATES reach_${library})
 endforeach()
+
+if(TESTS_DIR)
+  get_filename_component(TESTS_DIR "${TESTS_DIR}" ABSOLUTE)
+  foreach(library IN LISTS declared)
+    file(GLOB tests "${TESTS_DIR}/${library}/*.cpp" "${TESTS_DIR}/${library}/*.h")
+    foreach(test IN LISTS tests)
+      file(STRINGS "${test}" lines REGEX "^#include \"[a-z_]+/")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" folder "${line}")
+        if(folder IN_LIST declared AND NOT folder IN_LIST reach_${library})
+          file(RELATIVE_PATH shown "${TESTS_DIR}" "${test}")
+          message(SEND_ERROR "layers: ${shown}: ${line} reaches above the ${library} layer its test is of")
+          math(EXPR faults "${faults} + 1")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+endif()
 list(LENGTH declared libraries)
 if(faults GREATER 0)
   message(FATAL_ERROR "layers: ${faults} faults")

@@ -11,6 +11,7 @@
 
 #include "pe/pe_image.h"
 #include "pe/pe_imports.h"
+#include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
@@ -43,8 +44,8 @@ private:
     std::size_t count_ = 0;
 };
 
-bool system_dll(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+bool system_dll(const std::string& dll) {
+    const std::string name = ascii_lower(dll);
     static const std::set<std::string> system = {
         "kernel32.dll", "user32.dll", "gdi32.dll",   "advapi32.dll", "msvcrt.dll",  "ntdll.dll",
         "shell32.dll",  "ole32.dll",  "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "winmm.dll",

@@ -47,7 +47,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 const command check_command = {
-    "check", "check [--json] MODULE...", "report every departure from the host interface", help,
+    "check", "check MODULE...", "report every departure from the host interface", help,
     {"--json", "--child-report", "--jobs"}, run,
 };
 

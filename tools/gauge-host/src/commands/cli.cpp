@@ -3,17 +3,15 @@
 #include <ostream>
 
 #include "commands/command.h"
-#include "guard/call_guard.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/numbers.h"
 
 namespace gauge_host {
 
 namespace {
 
-const command* const commands[] = {&render_command, &run_command,   &inspect_command,
-                                   &check_command,  &panel_command, &show_command};
+const command* const commands[] = {&render_command, &run_command,   &inspect_command, &check_command,
+                                   &panel_command,  &show_command, &tokens_command};
 
 std::string main_help() {
     std::string s =
@@ -24,17 +22,15 @@ std::string main_help() {
         "\n"
         "commands:\n";
     for (const command* c : commands) {
-        std::string usage = c->usage;
-        usage = usage.substr(0, usage.find('\n'));
-        std::string line = "  " + usage;
+        const std::string usage = wrapped(command_usage(*c), 2, 8);
+        std::string line = "  " + usage.substr(0, usage.find('\n'));
         if (line.size() + 2 > 24) line += "\n" + std::string(24, ' ');
         else line.resize(24, ' ');
         s += line + c->summary + "\n";
     }
     s += "\n"
-         "for every command:\n"
-         "  --callback-timeout MS a call into the module that has not returned after\n"
-         "                        MS milliseconds counts as hung (2000 by default)\n"
+         "for every command, before or after its name:\n" +
+         global_options_help() +
          "\n"
          "exit status: 0 done; 1 a failure, named in its message; 2 a misused command\n"
          "line; 3 the module crashed, 4 the module hung (the message names the call).\n"
@@ -55,21 +51,17 @@ int dispatch(const std::string& name, const std::vector<std::string>& rest, std:
 }  // namespace
 
 int run_command_line(const std::vector<std::string>& given, std::ostream& out, std::ostream& err) {
-    // Options for every command, wherever they stand.
-    std::vector<std::string> args;
-    for (std::size_t i = 0; i < given.size(); ++i) {
-        if (given[i] != "--callback-timeout") {
-            args.push_back(given[i]);
-            continue;
-        }
-        const auto ms = i + 1 < given.size() ? parse_integer(given[i + 1], 1, 600000) : std::nullopt;
-        if (!ms) {
-            err << "gauge-host: --callback-timeout needs milliseconds from 1 to 600000\n";
-            return 2;
-        }
-        set_callback_timeout(DWORD(*ms));
-        ++i;
+    // Options for every command may stand before its name too.
+    command_options global;
+    std::size_t taken = 0;
+    try {
+        taken = parse_global_options(given, global);
+    } catch (const usage_error& e) {
+        err << "gauge-host: " << printable(e.what(), 1000) << "\n(gauge-host --help tells how)\n";
+        return 2;
     }
+    apply_global_options(global);
+    const std::vector<std::string> args(given.begin() + std::ptrdiff_t(taken), given.end());
     if (args.empty()) {
         err << main_help();
         return 2;
@@ -81,6 +73,9 @@ int run_command_line(const std::vector<std::string>& given, std::ostream& out, s
     }
     try {
         return dispatch(name, {args.begin() + 1, args.end()}, out, err);
+    } catch (const host_errors& e) {
+        for (const auto& line : e.lines) err << "gauge-host: " << printable(line, 1000) << "\n";
+        return 1;
     } catch (const host_error& e) {
         err << "gauge-host: " << printable(e.what(), 1000) << "\n";
         return 1;

@@ -4,6 +4,7 @@
 // usage text are all written from these rows.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -40,11 +41,13 @@ struct command_options {
     std::optional<int> jobs;            // check's module processes at once
     bool night = false;                 // --light night
     std::optional<RGB32> night_colour;  // --night R,G,B
+    std::optional<long> callback_timeout_ms;  // --callback-timeout, for every command
 };
 
 struct command {
     const char* name;
-    const char* usage;    // after "usage: gauge-host "
+    const char* usage;    // after "usage: gauge-host ": its name and operands; the
+                          // options follow from the option table
     const char* summary;  // one line for the main help
     std::string (*help)();  // what it does, before the options
     std::vector<const char*> options;  // from the option table
@@ -54,10 +57,24 @@ struct command {
     std::vector<const command*> subcommands = {};
 };
 
-// Parses args after the command's name. Throws usage_error.
+// Parses args after the command's name: its own options and those for
+// every command. Throws usage_error.
 command_options parse_command_options(const command& c, const std::vector<std::string>& args);
+// The options for every command that lead args (before a command's name);
+// returns how many words they took. Throws usage_error.
+std::size_t parse_global_options(const std::vector<std::string>& args, command_options& o);
+// Puts into effect what the options for every command ask.
+void apply_global_options(const command_options& o);
+// The usage line: the command, its operands and its options as the
+// option table shows them, on one line.
+std::string command_usage(const command& c);
+// text broken between its options to fit a terminal's 79 columns: it
+// starts at first_column, and lines after the first are indented.
+std::string wrapped(const std::string& text, std::size_t first_column, std::size_t indent);
 // The whole help of a command: usage, what it does, its options.
 std::string command_help(const command& c, const char* prefix = "gauge-host ");
+// The help lines of the options for every command.
+std::string global_options_help();
 
 // The window a command line names: modules side by side, or one window of
 // a PANEL.cfg (--window/--vc, --gauges). Panel warnings go to warnings.
@@ -70,9 +87,18 @@ bool names_panel_cfg(const std::string& arg);
 void light_scene(const command_options& o, scene& s);
 // The warnings of a panel file, one line each.
 void print_warnings(const std::vector<std::string>& warnings, std::ostream& err);
+// What `run` and `panel run` do: the script read and checked whole before
+// any module is loaded, then the window make() gives (its warnings told),
+// lit as the command line asks, driven by the script through the one
+// runner. document: where make() read the panel into one, the script's
+// moves and places change it, and the window shows them.
+int run_script_on(const command_options& o, const std::string& script,
+                  const std::function<scene(std::vector<std::string>& warnings)>& make, std::ostream& out,
+                  std::ostream& err, const std::unique_ptr<panel_document>* document = nullptr);
 
 // The commands, one file each.
-extern const command render_command, run_command, inspect_command, check_command, panel_command, show_command;
+extern const command render_command, run_command, inspect_command, check_command, panel_command, show_command,
+    tokens_command;
 // panel's own subcommands.
 extern const command panel_list_command, panel_render_command, panel_run_command;
 

@@ -1,18 +1,18 @@
 #include <ostream>
 
 #include "commands/command.h"
+#include "edit/scene_view.h"
 #include "scene/panel_scene.h"
+#include "scene/scene_runner.h"
+#include "script/script.h"
+#include "script/script_runner.h"
+#include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
 
 namespace gauge_host {
 
-bool names_panel_cfg(const std::string& arg) {
-    if (arg.size() < 4) return false;
-    std::string end = arg.substr(arg.size() - 4);
-    for (char& c : end) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".cfg";
-}
+bool names_panel_cfg(const std::string& arg) { return ends_with_ignoring_case(arg, ".cfg"); }
 
 scene window_of(const command_options& o, bool private_copy, std::vector<std::string>& warnings,
                 std::unique_ptr<panel_document>* document) {
@@ -45,6 +45,30 @@ void light_scene(const command_options& o, scene& s) {
 
 void print_warnings(const std::vector<std::string>& warnings, std::ostream& err) {
     for (const auto& w : warnings) err << "gauge-host: warning: " << printable(w, 1000) << "\n";
+}
+
+int run_script_on(const command_options& o, const std::string& script_path,
+                  const std::function<scene(std::vector<std::string>& warnings)>& make, std::ostream& out,
+                  std::ostream& err, const std::unique_ptr<panel_document>* document) {
+    // A typing error in the script costs nothing but its message.
+    const loaded_script script = load_script(script_path);
+    std::vector<std::string> warnings;
+    scene s = make(warnings);
+    light_scene(o, s);
+    print_warnings(warnings, err);
+    scene_runner runner(s);
+    panel_document* edited = document ? document->get() : nullptr;
+    std::optional<panel_scene_view> view;
+    if (edited) {
+        const panel_cfg& cfg = edited->cfg();
+        view.emplace(runner.shown(), cfg,
+                     o.screen ? std::nullopt
+                              : std::optional<std::size_t>(cfg.find(o.window.value_or(0), o.vc) - cfg.windows.data()));
+        edited->set_view(&*view);
+    }
+    run_script(runner, script.commands, script.name, out, edited);
+    if (edited) edited->set_view(nullptr);
+    return 0;
 }
 
 }  // namespace gauge_host

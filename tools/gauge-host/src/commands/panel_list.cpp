@@ -114,8 +114,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 const command panel_list_command = {
-    "list", "list PANEL.cfg [--screen WxH] [--gauges DIR ...]", "list the windows and gauge lines", help,
-    {"--screen", "--gauges"}, run,
+    "list", "list PANEL.cfg", "list the windows and gauge lines", help, {"--screen", "--gauges"}, run,
 };
 
 }  // namespace gauge_host

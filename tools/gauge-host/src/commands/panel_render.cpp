@@ -22,9 +22,10 @@ std::string help() {
            "then every found gauge scaled into its box in line order, keeping its own\n"
            "transparency; a missing gauge is a hatched placeholder labelled with its\n"
            "line. One frame of each module is run; tokens not set read 0. Without\n"
-           "--window or --vc every window goes to FILE-NN.png ([VcockpitNN] to\n"
-           "FILE-vcNN.png). With --screen the whole panel goes to FILE.png, every\n"
-           "window open at start where the simulator puts it, over the outside view.\n" +
+           "--window or --vc a panel of several windows goes to FILE-NN.png, a window\n"
+           "each ([VcockpitNN] to FILE-vcNN.png); a panel of one window to FILE.png.\n"
+           "With --screen the whole panel goes to FILE.png, every window open at start\n"
+           "where the simulator puts it, over the outside view.\n" +
            panel_lookup_help();
 }
 
@@ -77,7 +78,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
         } catch (const host_error& e) {
             throw host_error(cfg.path + ": " + e.what());
         }
-        const std::string file = o.window ? *o.output : numbered_output(*o.output, *w);
+        const std::string file = chosen.size() == 1 ? *o.output : numbered_output(*o.output, *w);
         write_png(picture, file);
         int missing = 0;
         for (const auto& g : s.gauges) missing += !g.host;
@@ -93,9 +94,7 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
 
 const command panel_render_command = {
     "render",
-    "render PANEL.cfg [--window N | --vc N | --screen WxH] [--gauges DIR ...]\n"
-    "                        [--set TOKEN=VALUE ...] [--scale S] [--light day|night]\n"
-    "                        [--night R,G,B] -o FILE.png",
+    "render PANEL.cfg",
     "draw windows into PNGs",
     help,
     {"--window", "--vc", "--screen", "--gauges", "--set", "--scale", "--light", "--night", "-o"},

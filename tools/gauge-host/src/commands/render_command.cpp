@@ -35,7 +35,7 @@ int run(const command_options& o, std::ostream& out, std::ostream&) {
 }  // namespace
 
 const command render_command = {
-    "render", "render MODULE... [--set TOKEN=VALUE ...] [--scale S] [--light day|night]\n                        [--night R,G,B] -o FILE.png", "draw one frame into a PNG", help,
+    "render", "render MODULE...", "draw one frame into a PNG", help,
     {"--set", "--scale", "--light", "--night", "-o"}, run,
 };
 

@@ -3,8 +3,6 @@
 #include "commands/command.h"
 #include "scene/aircraft.h"
 #include "script/script.h"
-#include "script/script_runner.h"
-#include "support/display.h"
 #include "support/errors.h"
 
 namespace gauge_host {
@@ -21,22 +19,18 @@ std::string help() {
     return s + "\n" + aircraft_help();
 }
 
-int run(const command_options& o, std::ostream& out, std::ostream&) {
+int run(const command_options& o, std::ostream& out, std::ostream& err) {
     if (o.positional.size() < 2) throw usage_error("expected MODULE SCRIPT");
     const std::vector<std::string> modules(o.positional.begin(), o.positional.end() - 1);
-    // The whole script is checked before the module is even loaded.
-    const loaded_script script = load_script(o.positional.back());
-    scene s = modules_scene(modules);
-    light_scene(o, s);
-    scene_runner runner(s);
-    run_script(runner, script.commands, script.name, out);
-    return 0;
+    return run_script_on(o, o.positional.back(), [&](std::vector<std::string>&) { return modules_scene(modules); },
+                         out, err);
 }
 
 }  // namespace
 
 const command run_command = {
-    "run", "run MODULE... SCRIPT", "drive the gauges from a script (- reads standard input)", help, {"--night"}, run,
+    "run", "run MODULE... SCRIPT", "drive the gauges from a script (- reads standard input)", help,
+    {"--light", "--night"}, run,
 };
 
 }  // namespace gauge_host

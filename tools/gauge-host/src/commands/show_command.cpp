@@ -31,7 +31,8 @@ std::string help() {
         "repeating area calls it at the press, again after " +
         std::to_string(first_repeat_ms) + " ms, then every " + std::to_string(repeat_every_ms) +
         " ms.\n"
-        "The interface names no wheel action: the wheel calls no area.\n"
+        "The interface names no wheel action: the wheel calls no area; over the\n"
+        "token panel it scrolls the rows.\n"
         "\nKeys (wherever the focus is in the window; an edit box keeps digits, minus,\n"
         "point and Enter for itself):\n";
     for (const auto& k : show_keys_help()) s += "  " + k + "\n";
@@ -90,11 +91,7 @@ int run(const command_options& o, std::ostream&, std::ostream& err) {
 
 const command show_command = {
     "show",
-    "show MODULE.gau... | PANEL.cfg [--window N | --screen WxH] [--gauges DIR ...]\n"
-    "                       [--scale S] [--set TOKEN=VALUE ...] [--light day|night]\n"
-    "                       [--night R,G,B] [--rate FRAMES]\n"
-    "                       [--no-aircraft] [--model NAME=VALUE ...]\n"
-    "                       [--record FILE] [--trace FILE]",
+    "show MODULE.gau... | PANEL.cfg",
     "a live window: see, hover, click and hold the gauges",
     help,
     {"--window", "--screen", "--gauges", "--scale", "--set", "--light", "--night", "--rate", "--no-aircraft", "--model", "--record", "--trace"},

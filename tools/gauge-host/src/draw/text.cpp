@@ -117,6 +117,48 @@ std::string resolved_font_face(const ELEMENT_STRING& e) {
     return face;
 }
 
+std::string wrap_text(const ELEMENT_STRING& e, const std::string& text, int scale) {
+    const int width = std::max(1, e.box_width * scale);
+    HFONT font = make_font(e, scale);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const auto fits = [&](std::string s) {
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        SIZE size{0, 0};
+        GetTextExtentPoint32A(dc, s.c_str(), int(s.size()), &size);
+        return size.cx <= width;
+    };
+    // The pieces a line may end after.
+    std::vector<std::string> pieces(1);
+    for (const char c : text) {
+        pieces.back() += c;
+        if (c == '=' || c == '!' || c == ',' || c == ' ') pieces.emplace_back();
+    }
+    std::vector<std::string> lines(1);
+    for (const std::string& piece : pieces) {
+        if (fits(lines.back() + piece)) {
+            lines.back() += piece;
+            continue;
+        }
+        if (!lines.back().empty()) lines.emplace_back();
+        // A piece wider than the box on its own: broken where it must be.
+        for (const char c : piece) {
+            if (!lines.back().empty() && !fits(lines.back() + c)) lines.emplace_back();
+            lines.back() += c;
+        }
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(font);
+    std::string out;
+    for (std::string& line : lines) {
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.empty()) continue;
+        out += (out.empty() ? "" : "\n") + line;
+    }
+    return out;
+}
+
 text_renderer::~text_renderer() { release(); }
 
 void text_renderer::release() {

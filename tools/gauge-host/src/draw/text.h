@@ -35,6 +35,12 @@ std::string resolved_font_face(const ELEMENT_STRING& e);
 // box's height: five digits in an 18-pixel box run about 34 pixels.
 int logical_font_height(const ELEMENT_STRING& e, int scale);
 
+// text in e's font at scale, broken into lines ('\n') that fit the box's
+// width: after '=', '!' and ',' and at spaces where it can, inside a
+// piece only where the piece alone is wider than the box. For labels the
+// host writes itself, such as a placeholder's panel.cfg line.
+std::string wrap_text(const ELEMENT_STRING& e, const std::string& text, int scale);
+
 // One string element's text renderer at one scale, keeping its GDI
 // objects and the coverage of the texts it drew last: a readout moves
 // among a few hundred texts at most, and GDI costs far more than a lookup.

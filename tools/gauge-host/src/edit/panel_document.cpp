@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"

@@ -157,17 +157,13 @@ void module_host::unload() noexcept {
 }
 
 void module_host::check_file() {
-    const std::wstring full = full_path(path_);
-    const DWORD attributes = GetFileAttributesW(full.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) findings_->fatal("file", "no such file");
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) findings_->fatal("file", "is a folder, not a module");
-    HANDLE f = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (f == INVALID_HANDLE_VALUE) findings_->fatal("file", "cannot be read");
-    std::vector<unsigned char> head(4096);
-    DWORD got = 0;
-    if (!ReadFile(f, head.data(), DWORD(head.size()), &got, nullptr)) got = 0;
-    CloseHandle(f);
-    head.resize(got);
+    std::string start;
+    try {
+        start = read_file_start(path_, 4096);
+    } catch (const file_error& e) {
+        findings_->fatal("file", e.reason);
+    }
+    const std::vector<unsigned char> head(start.begin(), start.end());
     if (const std::string problem = pe_header_problem(head); !problem.empty()) findings_->fatal("file", problem);
 }
 

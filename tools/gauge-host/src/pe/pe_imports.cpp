@@ -18,28 +18,28 @@ namespace gauge_host {
 
 namespace {
 
-// Whether the loader finds the library name for a module in folder: beside
+// Whether the loader finds the library dll for a module in folder: beside
 // that module (the search LOAD_WITH_ALTERED_SEARCH_PATH starts with), then
 // already loaded or on the system's search path. Its file, when it has one.
-bool library_found(const std::wstring& name, const std::wstring& folder, std::wstring& file) {
+bool library_found(const std::string& dll, const std::string& folder, std::string& file) {
     file.clear();
-    const std::wstring beside = folder + L"\\" + name;
-    const DWORD attributes = GetFileAttributesW(beside.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (const std::string beside = joined_path(folder, dll, '\\'); file_exists(beside)) {
         file = beside;
         return true;
     }
+    const std::wstring name = widen(dll);
     if (GetModuleHandleW(name.c_str())) return true;
     wchar_t found[MAX_PATH];
     const DWORD n = SearchPathW(nullptr, name.c_str(), nullptr, MAX_PATH, found, nullptr);
     if (n == 0 || n >= MAX_PATH) return false;
-    file = found;
+    file = narrow(found);
     return true;
 }
 
-bool in_folder(const std::wstring& file, const std::wstring& folder) {
-    return !folder.empty() && file.size() > folder.size() &&
-           CompareStringOrdinal(file.c_str(), int(folder.size()), folder.c_str(), int(folder.size()), TRUE) ==
+bool in_folder(const std::string& file, const std::wstring& folder) {
+    const std::wstring wide = widen(file);
+    return !folder.empty() && wide.size() > folder.size() &&
+           CompareStringOrdinal(wide.c_str(), int(folder.size()), folder.c_str(), int(folder.size()), TRUE) ==
                CSTR_EQUAL;
 }
 
@@ -68,26 +68,25 @@ std::string import_table_problem(const std::string& path) {
 // Empty when every library it imports is found. The system's own
 // libraries are not followed.
 std::string missing_import(const std::string& path) {
-    const std::wstring full = full_path(path);
-    const std::wstring folder = full.substr(0, full.find_last_of(L"\\/"));
+    const std::string full = narrow(full_path(path));
+    const std::string folder = folder_of(full);
     wchar_t system[MAX_PATH] = {}, windows[MAX_PATH] = {};
     GetSystemDirectoryW(system, MAX_PATH);
     GetWindowsDirectoryW(windows, MAX_PATH);
-    std::set<std::wstring> looked_at;
-    std::function<std::string(const std::wstring&, int)> walk = [&](const std::wstring& file, int depth) {
+    std::set<std::string> looked_at;
+    std::function<std::string(const std::string&, int)> walk = [&](const std::string& file, int depth) {
         std::string bytes;
         try {
-            bytes = read_whole_file(narrow(file), 64u << 20);
+            bytes = read_whole_file(file, 64u << 20);
         } catch (const host_error&) {
             return std::string();
         }
         const auto pe = parse_pe_file(std::vector<unsigned char>(bytes.begin(), bytes.end()));
         if (!pe) return std::string();
         for (const std::string& dll : pe->imported_dlls) {
-            const std::wstring name = widen(dll);
-            if (name.empty() || dll.rfind("api-ms-win-", 0) == 0 || dll.rfind("ext-ms-", 0) == 0) continue;
-            std::wstring found;
-            if (!library_found(name, folder, found))
+            if (dll.empty() || dll.rfind("api-ms-win-", 0) == 0 || dll.rfind("ext-ms-", 0) == 0) continue;
+            std::string found;
+            if (!library_found(dll, folder, found))
                 return "it imports " + printable(dll) + ", which is not found beside it or on the DLL search path" +
                        compiler_runtime_advice(dll);
             if (found.empty() || depth == 4 || in_folder(found, windows) || in_folder(found, system) ||

@@ -8,6 +8,7 @@
 
 #include "draw/text.h"
 #include "support/errors.h"
+#include "support/file_access.h"
 
 namespace gauge_host {
 
@@ -107,9 +108,14 @@ canvas placeholder_picture(const scene_gauge& g, PIXBOX box, double factor) {
     e.font_weight = 700;
     e.font_charset = ANSI_CHARSET;
     e.font_size = std::max(6, std::min(int(std::lround(11 * factor)), box.h / 3));
-    e.draw_text_flags = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL;
+    e.draw_text_flags = DT_CENTER | DT_NOPREFIX;
+    // GDI breaks lines inside a name as soon as at a space: the line is
+    // broken where it reads best, after '=', '!' and commas, and drawn in
+    // the code page GDI's text calls take.
+    ELEMENT_STRING inside_edge = e;
+    inside_edge.box_width = std::max(1, box.w - 4 * border);
     text_renderer text;
-    const coverage_mask& mask = text.render(e, g.label, 1);
+    const coverage_mask& mask = text.render(e, wrap_text(inside_edge, ansi_text(g.label), 1), 1);
     draw_text_box(c, mask, {0, 0}, 0xFFFFFF, 0, true);
     return c;
 }
@@ -224,6 +230,25 @@ int window_at(const scene& s, const placement& p, PIXPOINT o) {
     for (int i = int(s.windows.size()) - 1; i >= 0; --i)
         if (s.windows[std::size_t(i)].shown && holds(p.windows[std::size_t(i)], o)) return i;
     return -1;
+}
+
+PIXBOX output_area(const scene& s, const placement& p, int gauge, PIXBOX a) {
+    const PIXBOX& b = p.boxes[std::size_t(gauge)];
+    const scene_gauge& g = s.gauges[std::size_t(gauge)];
+    if (!g.host || b.w <= 0 || b.h <= 0) {
+        const double ux = p.units_x[std::size_t(gauge)], uy = p.units_y[std::size_t(gauge)];
+        const long x0 = long(std::floor(a.x * ux)), y0 = long(std::floor(a.y * uy));
+        const long x1 = long(std::ceil((double(a.x) + a.w) * ux)), y1 = long(std::ceil((double(a.y) + a.h) * uy));
+        return {SINT32(b.x + x0), SINT32(b.y + y0), SINT32(x1 - x0), SINT32(y1 - y0)};
+    }
+    // Gauge pixel i covers output pixels i * box / extent up to
+    // (i + 1) * box / extent of its box: the one stretch gauge_point undoes.
+    const PIXPOINT size = g.host->gauge_size();
+    const auto down = [](long long n, long long d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+    const auto up = [&](long long n, long long d) { return -down(-n, d); };
+    const long long x0 = down(1LL * a.x * b.w, size.x), x1 = up((1LL * a.x + a.w) * b.w, size.x);
+    const long long y0 = down(1LL * a.y * b.h, size.y), y1 = up((1LL * a.y + a.h) * b.h, size.y);
+    return {SINT32(b.x + x0), SINT32(b.y + y0), SINT32(x1 - x0), SINT32(y1 - y0)};
 }
 
 scene_hit locate(const scene& s, const placement& p, PIXPOINT o) {

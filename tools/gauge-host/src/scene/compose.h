@@ -51,6 +51,11 @@ PIXPOINT gauge_point(const scene& s, const placement& p, int gauge, PIXPOINT out
 // The inverse: the output pixel of a gauge line whose centre lands on
 // the gauge pixel, or the nearest where the line is shrunk past it.
 PIXPOINT output_point(const scene& s, const placement& p, int gauge, PIXPOINT gauge_pixel);
+// The inverse of gauge_point: the output pixels that show an area of one
+// gauge line's own pixels (for a placeholder, of its box's pixels at
+// factor 1), its edges rounded outward. The mouse areas' outlines and the
+// parts of the window drawn again both come from here.
+PIXBOX output_area(const scene& s, const placement& p, int gauge, PIXBOX gauge_area);
 // At factor 1: window pixels, as scripts give them.
 scene_hit locate(const scene& s, PIXPOINT window_point);
 // The screen window under an output pixel, topmost first; -1 for none.

@@ -13,10 +13,11 @@ namespace {
 // Tokens take their names from the vocabulary; settings are named here.
 const flight_quantity table[] = {
     {flight_quantity::reads, nullptr, tokens::centre_lamp, 0, "0 or 1", "the autopilot is engaged (the centre button)"},
-    {flight_quantity::reads, nullptr, tokens::left_toggle, 0, "0 or 1", "heading mode is engaged (the left toggle)"},
+    {flight_quantity::reads, nullptr, tokens::left_toggle, 0, "0 or 1",
+     "the left toggle is on: this aircraft takes it for heading mode"},
     {flight_quantity::reads, nullptr, tokens::heading_select, 0, "degrees", "the heading bug the autopilot turns toward"},
     {flight_quantity::moves, nullptr, tokens::heading, 0, "degrees",
-     "turns toward the bug while autopilot and heading mode are engaged"},
+     "turns toward the bug while the autopilot and the left toggle are on"},
     {flight_quantity::moves, nullptr, tokens::left_fuel, 310, "tank units", "drains at fuel-flow; starts full (310)"},
     {flight_quantity::moves, nullptr, tokens::right_fuel, 310, "tank units", "drains at fuel-flow; starts full (310)"},
     {flight_quantity::setting, "turn-rate", 0, 3, "degrees a second", "the autopilot's turn: standard rate"},

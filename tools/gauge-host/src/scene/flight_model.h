@@ -1,7 +1,8 @@
 // The small flight model behind `show`, beside the aircraft that answers
-// the panel's events: with the autopilot and its heading mode engaged the
-// heading turns toward the heading bug, and the fuel tanks drain. One
-// table gives its tokens and settings, their meaning and their help text.
+// the panel's events: with the autopilot and the left toggle (which this
+// aircraft takes for heading mode) on, the heading turns toward the
+// heading bug, and the fuel tanks drain. One table gives its tokens and
+// settings, their meaning and their help text.
 #pragma once
 
 #include <map>

@@ -9,6 +9,8 @@
 #include <map>
 #include <sstream>
 
+#include "support/ascii.h"
+#include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
 
@@ -23,13 +25,6 @@ std::string trim(const std::string& s) {
     while (a < b && is_blank(s[a])) ++a;
     while (b > a && is_blank(s[b - 1])) --b;
     return s.substr(a, b - a);
-}
-
-// ASCII only: the files are ANSI, and only names we match are folded.
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 // Where each comma-separated field of s lies without its blanks: an
@@ -98,13 +93,23 @@ public:
     panel_cfg read(const std::string& text) {
         panel_cfg cfg;
         cfg.path = path_;
-        std::size_t start = 0;
+        std::size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a UTF-8 byte-order mark
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             ++line_;
             line_bytes_ = {start, std::min(end + 1, text.size())};
-            take(cfg, text.substr(start, end - start));
+            // Saved in Windows-1252 by most editors of the simulator's
+            // day, in UTF-8 by newer ones: each line read as what it is,
+            // its fields still found at their bytes in the file.
+            const std::string raw = text.substr(start, end - start);
+            const std::string line = utf8_text(raw);
+            raw_at_.clear();
+            if (line != raw) {
+                for (std::size_t i = 0; i < raw.size(); ++i) raw_at_.insert(raw_at_.end(), utf8_text(raw.substr(i, 1)).size(), i);
+                raw_at_.push_back(raw.size());
+            }
+            take(cfg, line);
             start = end + 1;
         }
         for (auto& w : cfg.windows)
@@ -134,12 +139,12 @@ private:
         while (is_blank(raw[at])) ++at;
         at += eq + 1;
         while (!value.empty() && is_blank(raw[at])) ++at;
-        value_at_ = line_bytes_.begin + at;
+        value_at_ = at;
         if (key.empty()) return warn("no key before '=', skipped: " + line);
         switch (kind_) {
         case section_kind::none: return warn("outside any section, skipped: " + line);
         case section_kind::titles:
-            if (const auto n = numbered(lower(key), "window")) {
+            if (const auto n = numbered(ascii_lower(key), "window")) {
                 titles_.emplace(*n, value);
                 cfg.titles.push_back({line_, *n, value});
             }
@@ -156,7 +161,7 @@ private:
             return warn("section header without ']', its lines are skipped: " + line);
         }
         const std::string name = trim(line.substr(1, line.size() - 2));
-        const std::string key = lower(name);
+        const std::string key = ascii_lower(name);
         if (key == "window titles") {
             kind_ = section_kind::titles;
             if (!cfg.has_titles) cfg.titles_line = line_;
@@ -222,10 +227,10 @@ private:
     }
 
     void window_key(cfg_window& w, const std::string& key, const std::string& value, const std::string& line) {
-        const std::string k = lower(key);
+        const std::string k = ascii_lower(key);
         cfg_line& at = w.lines.emplace_back();
         at.line = line_, at.key = key, at.gauge = numbered(k, "gauge").has_value(), at.bytes = line_bytes_;
-        for (const cfg_span& f : field_spans(value)) at.fields.push_back({value_at_ + f.begin, value_at_ + f.end});
+        for (const cfg_span& f : field_spans(value)) at.fields.push_back({file_at(value_at_ + f.begin), file_at(value_at_ + f.end)});
         if (at.gauge) return gauge_line(w, key, value, line);
         w.key_lines[k] = line_;
         if (k == "position") {
@@ -275,7 +280,7 @@ private:
     }
 
     void color_key(cfg_colors& c, const std::string& key, const std::string& value) {
-        const std::string k = lower(key);
+        const std::string k = ascii_lower(key);
         if (k == "day") colour(key, value, c.day);
         else if (k == "night") colour(key, value, c.night);
         else if (k == "luminous") colour(key, value, c.luminous);
@@ -318,7 +323,13 @@ private:
     std::vector<std::string>& warnings_;
     int line_ = 0;
     cfg_span line_bytes_;       // of the line being read, with its line end
-    std::size_t value_at_ = 0;  // where its value starts in the file
+    std::size_t value_at_ = 0;  // where its value starts in the line as read
+    // Where each byte of the line as read stands in the file's line, where
+    // it was read from Windows-1252; empty: byte for byte.
+    std::vector<std::size_t> raw_at_;
+    std::size_t file_at(std::size_t in_line) const {
+        return line_bytes_.begin + (raw_at_.empty() ? in_line : raw_at_[std::min(in_line, raw_at_.size() - 1)]);
+    }
     section_kind kind_ = section_kind::none;
     std::size_t window_ = 0;
     std::map<int, std::string> titles_;
@@ -330,7 +341,7 @@ const cfg_file* cfg_window::background_file() const {
     const cfg_file* best = nullptr;
     int best_size = -1;
     for (const auto& f : files) {
-        const std::string k = lower(f.key);
+        const std::string k = ascii_lower(f.key);
         // file= outranks every variant; among variants the largest screen.
         const int size = k == "file" ? 1 << 30 : numbered(k, "file_").value_or(0);
         if (size >= best_size) best = &f, best_size = size;
@@ -343,8 +354,6 @@ const cfg_window* panel_cfg::find(int number, bool vc) const {
         if (w.vc == vc && w.number == number) return &w;
     return nullptr;
 }
-
-std::string ascii_lower(std::string s) { return lower(std::move(s)); }
 
 std::string window_name(int number, bool vc) {
     char buf[32];

@@ -1,8 +1,9 @@
 // panel.cfg as designers write it, read into plain data. The files are
-// ANSI and hand-edited: comments, any letter case, stray spaces, empty
-// and extra fields all occur. A line that cannot be understood is a
-// warning naming the file and line, and is skipped; only a file that
-// cannot be read at all is an error.
+// hand-edited, in Windows-1252 or UTF-8: comments, any letter case, stray
+// spaces, empty and extra fields all occur. Every text is read into
+// UTF-8. A line that cannot be understood is a warning naming the file
+// and line, and is skipped; only a file that cannot be read at all is an
+// error.
 #pragma once
 
 #include <map>
@@ -129,10 +130,6 @@ panel_cfg parse_panel_cfg(const std::string& text, const std::string& path,
 
 // The same from the file; throws host_error where it cannot be read.
 panel_cfg read_panel_cfg(const std::string& path, std::vector<std::string>& warnings);
-
-// Keys and section names are ASCII and read in any letter case; the rest
-// of the file is in any code page and is never folded.
-std::string ascii_lower(std::string s);
 
 // "Window00" or "Vcockpit01", for messages and file names.
 std::string window_name(int number, bool vc);

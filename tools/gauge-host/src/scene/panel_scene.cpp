@@ -8,6 +8,7 @@
 
 #include "draw/bitmap_file.h"
 #include "scene/screen_layout.h"
+#include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
@@ -16,37 +17,30 @@ namespace gauge_host {
 
 namespace {
 
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
-bool ends_with_ci(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && lower(s.substr(s.size() - end.size())) == end;
-}
-
-// The folder of a file as the user named it, so that what is found there
-// is named the way they would name it.
-std::string folder_of(const std::string& file) {
-    const std::size_t cut = file.find_last_of("\\/");
-    if (cut == std::string::npos) return ".";
-    return cut == 0 ? file.substr(0, 1) : file.substr(0, cut);
-}
-
 std::string joined(const std::vector<std::string>& names) {
     std::string s;
     for (const auto& n : names) s += (s.empty() ? "" : ", ") + ("\"" + n + "\"");
     return s.empty() ? "none" : s;
 }
 
+// A name that runs on into a number ("Cisterna_L 200") is most likely
+// the line's next field with its comma left out: say so, since the
+// message alone would send the user looking for a gauge.
+std::string comma_hint(const std::string& name) {
+    for (std::size_t i = 0; i + 1 < name.size(); ++i)
+        if (name[i] == ' ' && ((name[i + 1] >= '0' && name[i + 1] <= '9') || name[i + 1] == '-')) {
+            std::string before = name.substr(0, i);
+            while (!before.empty() && before.back() == ' ') before.pop_back();
+            return "; a comma seems to be missing after \"" + before + "\"";
+        }
+    return "";
+}
+
 }  // namespace
 
-std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative) {
+std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative, char sep) {
     std::string at = dir;
-    while (!at.empty() && (at.back() == '\\' || at.back() == '/')) at.pop_back();
-    // Named as the user writes paths: their separator where they use one.
-    const std::string sep = dir.find('/') != std::string::npos && dir.find('\\') == std::string::npos ? "/" : "\\";
+    while (at.size() > 1 && (at.back() == '\\' || at.back() == '/')) at.pop_back();
     std::size_t start = 0;
     bool last_is_file = false;
     while (start <= relative.size()) {
@@ -55,16 +49,16 @@ std::optional<std::string> find_file_in(const std::string& dir, const std::strin
         start = end + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            at += sep + "..";
+            at = joined_path(at, "..", sep);
             continue;
         }
         // A name, never a pattern.
         if (part.find_first_of("*?") != std::string::npos) return std::nullopt;
         WIN32_FIND_DATAW found;
-        HANDLE h = FindFirstFileW(full_path(at + "\\" + part).c_str(), &found);
+        HANDLE h = FindFirstFileW(full_path(joined_path(at, part, '\\')).c_str(), &found);
         if (h == INVALID_HANDLE_VALUE) return std::nullopt;
         FindClose(h);
-        at += sep + narrow(found.cFileName);
+        at = joined_path(at, narrow(found.cFileName), sep);
         last_is_file = !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
     }
     if (!last_is_file) return std::nullopt;
@@ -73,12 +67,15 @@ std::optional<std::string> find_file_in(const std::string& dir, const std::strin
 
 panel_modules::panel_modules(const std::string& panel_cfg_path, const panel_load_options& options)
     : panel_dir_(folder_of(panel_cfg_path)), private_copy_(options.private_copy) {
-    dirs_.push_back(panel_dir_);
-    for (const auto& d : options.gauge_dirs) dirs_.push_back(d);
+    // Each folder as typed, and what is found there named the way the
+    // user writes paths: the folder's own separator, else the one the
+    // panel's path was typed with.
+    dirs_.push_back({panel_dir_, users_separator({panel_dir_, panel_cfg_path})});
+    for (const auto& d : options.gauge_dirs) dirs_.push_back({d, users_separator({d, panel_cfg_path})});
 }
 
 std::optional<std::string> panel_modules::beside_panel(const std::string& name) const {
-    return find_file_in(panel_dir_, name);
+    return find_file_in(dirs_[0].path, name, dirs_[0].sep);
 }
 
 gauge_lookup panel_modules::find(const cfg_gauge& g) {
@@ -86,12 +83,12 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
     // As Windows finds a module named without its extension: .gau, then
     // .dll; a name that already ends in one is tried as it stands first.
     std::vector<std::string> names;
-    if (ends_with_ci(g.module, ".gau") || ends_with_ci(g.module, ".dll")) names.push_back(g.module);
+    if (ends_with_ignoring_case(g.module, ".gau") || ends_with_ignoring_case(g.module, ".dll")) names.push_back(g.module);
     names.push_back(g.module + ".gau");
     names.push_back(g.module + ".dll");
     for (const auto& dir : dirs_) {
         for (const auto& name : names)
-            if (const auto found = find_file_in(dir, name)) {
+            if (const auto found = find_file_in(dir.path, name, dir.sep)) {
                 out.file = *found;
                 break;
             }
@@ -99,14 +96,15 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
     }
     if (out.file.empty()) {
         const std::string tried = names.size() == 3 ? names[0] : names[0] + " or " + names[1];
-        out.missing = "no module " + tried + " beside the panel" + (dirs_.size() > 1 ? " or in a --gauges folder" : "");
+        out.missing = "no module " + tried + " beside the panel" + (dirs_.size() > 1 ? " or in a --gauges folder" : "") +
+                      (g.gauge.empty() ? comma_hint(g.module) : "");
         return out;
     }
     // The module's first gauge is loaded to learn what it holds; any other
     // gauge it holds gets a host of its own on the same loaded module.
     auto load = [&](std::size_t gauge) -> loaded& {
         // One load per file, however its folder was named.
-        auto [it, fresh] = modules_.try_emplace(lower(narrow(full_path(out.file))) + "!" + std::to_string(gauge));
+        auto [it, fresh] = modules_.try_emplace(ascii_lower(narrow(full_path(out.file))) + "!" + std::to_string(gauge));
         if (fresh) {
             try {
                 it->second.host = std::make_shared<module_host>(out.file, load_options{.gauge = gauge, .private_copy = private_copy_});
@@ -126,13 +124,14 @@ gauge_lookup panel_modules::find(const cfg_gauge& g) {
     if (!g.gauge.empty()) {
         index = names_in.size();
         for (std::size_t i = 0; i < names_in.size(); ++i)
-            if (lower(names_in[i]) == lower(g.gauge)) {
+            if (ascii_lower(names_in[i]) == ascii_lower(g.gauge)) {
                 index = i;
                 break;
             }
     }
     if (index == names_in.size()) {
-        out.missing = "no gauge \"" + g.gauge + "\" in it (it holds " + joined(names_in) + ")";
+        out.missing = "no gauge \"" + g.gauge + "\" in " + out.file + " (it holds " + joined(names_in) + ")" +
+                      comma_hint(g.gauge);
         return out;
     }
     const loaded& chosen = load(index);

@@ -37,6 +37,7 @@ public:
     gauge_lookup find(const cfg_gauge& g);
     // A file named relative to the panel's folder (backgrounds), or none.
     std::optional<std::string> beside_panel(const std::string& name) const;
+    // The panel's folder as typed: "" for the current folder.
     const std::string& panel_dir() const { return panel_dir_; }
 
 private:
@@ -44,17 +45,22 @@ private:
         std::shared_ptr<module_host> host;
         std::string error;
     };
+    struct folder {
+        std::string path;  // as typed; "" for the current folder
+        char sep;          // what names found there are joined with
+    };
     std::string panel_dir_;
     bool private_copy_ = false;
-    std::vector<std::string> dirs_;  // the panel's folder, then each --gauges folder
+    std::vector<folder> dirs_;  // the panel's folder, then each --gauges folder
     std::map<std::string, loaded> modules_;  // by lower-case full path and gauge number
 };
 
-// The file at relative below dir, each part matched without regard to
-// letter case (as Windows does), with its name as on disk; none where
-// some part is missing or the last part is a folder. '\' and '/' both
+// The file at relative below dir ("" for the current folder), each part
+// matched without regard to letter case (as Windows does), named as dir
+// is typed and joined with sep, each part as on disk; none where some
+// part is missing or the last part is a folder. '\' and '/' both
 // separate parts.
-std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative);
+std::optional<std::string> find_file_in(const std::string& dir, const std::string& relative, char sep);
 
 // Where a gauge line puts its gauge in the window's space: without a
 // height the gauge keeps its own aspect, without a width its own size; a

@@ -7,29 +7,40 @@ namespace gauge_host {
 namespace {
 
 const token_word token_table[] = {
-    {tokens::heading, "heading", 0, 359, "the aircraft's heading: the lower compass strip"},
-    {tokens::centre_lamp, "autopilot", 0, 1, "the autopilot is engaged: the centre button's lamp"},
-    {tokens::left_toggle, "heading-mode", 0, 1, "heading mode is engaged: the left toggle's lamp"},
-    {tokens::heading_select, "heading-bug", 0, 359, "the heading bug: the upper strip and the left readout"},
-    {tokens::right_toggle, "right-toggle", 0, 1, "the right toggle's lamp"},
-    {tokens::altitude_select, "altitude-select", 0, altitude_select_max, "altitude select: the right readout"},
-    {tokens::apr, "approach", 0, 1, "approach mode: the APR button's lamp"},
-    {tokens::right_fuel, "right-fuel", 0, 310, "the right tank: Cisterna_R's needle"},
-    {tokens::left_fuel, "left-fuel", 0, 310, "the left tank: Cisterna_L's needle"},
+    {tokens::heading, "heading", 0, 359,
+     "the aircraft's heading: Aquilo's lower compass strip, read at the white index line (degrees)"},
+    {tokens::centre_lamp, "autopilot", 0, 1,
+     "the autopilot is on: the lamp of Aquilo's centre push button"},
+    {tokens::left_toggle, "left-toggle", 0, 1, "the lamp of Aquilo's left toggle knob"},
+    {tokens::heading_select, "heading-bug", 0, 359,
+     "the heading the autopilot steers to (heading select): Aquilo's upper compass strip and its three-digit "
+     "readout on the left"},
+    {tokens::right_toggle, "right-toggle", 0, 1, "the lamp of Aquilo's right toggle knob"},
+    {tokens::altitude_select, "altitude-select", 0, altitude_select_max,
+     "the altitude the autopilot holds: Aquilo's five-digit readout on the right, as the simulator gives it, "
+     "rounded to a whole number"},
+    {tokens::apr, "approach", 0, 1,
+     "the autopilot flies the approach: the lamp of Aquilo's APR button"},
+    {tokens::right_fuel, "right-fuel", 0, 310, "the right tank's fuel quantity: Cisterna_R's needle"},
+    {tokens::left_fuel, "left-fuel", 0, 310, "the left tank's fuel quantity: Cisterna_L's needle"},
 };
 
 const event_word event_table[] = {
-    {events::heading_select_up, "heading select up", tokens::heading_select, event_word::step_wrapping, +1, 0, 360},
-    {events::heading_select_down, "heading select down", tokens::heading_select, event_word::step_wrapping, -1, 0,
-     360},
-    {events::altitude_select_up, "altitude select up", tokens::altitude_select, event_word::step_held, +100, 0,
-     altitude_select_max},
-    {events::altitude_select_down, "altitude select down", tokens::altitude_select, event_word::step_held, -100, 0,
-     altitude_select_max},
-    {events::centre_button, "centre button", tokens::centre_lamp, event_word::flip, 0, 0, 1},
-    {events::apr, "APR button", tokens::apr, event_word::flip, 0, 0, 1},
-    {events::left_toggle, "left toggle", tokens::left_toggle, event_word::flip, 0, 0, 1},
-    {events::right_toggle, "right toggle", tokens::right_toggle, event_word::flip, 0, 0, 1},
+    {events::heading_select_up, "heading select up", "HDG SEL, right part", "heading bug up one step",
+     tokens::heading_select, event_word::step_wrapping, +1, 0, 360},
+    {events::heading_select_down, "heading select down", "HDG SEL, left part", "heading bug down one step",
+     tokens::heading_select, event_word::step_wrapping, -1, 0, 360},
+    {events::altitude_select_up, "altitude select up", "ALT SEL, right part", "altitude select up one step",
+     tokens::altitude_select, event_word::step_held, +100, 0, altitude_select_max},
+    {events::altitude_select_down, "altitude select down", "ALT SEL, left part", "altitude select down one step",
+     tokens::altitude_select, event_word::step_held, -100, 0, altitude_select_max},
+    {events::centre_button, "centre button", "central push button", "autopilot on or off", tokens::centre_lamp,
+     event_word::flip, 0, 0, 1},
+    {events::apr, "APR button", "APR button", "approach on or off", tokens::apr, event_word::flip, 0, 0, 1},
+    {events::left_toggle, "left toggle", "left toggle knob", "the left toggle on or off", tokens::left_toggle,
+     event_word::flip, 0, 0, 1},
+    {events::right_toggle, "right toggle", "right toggle knob", "the right toggle on or off", tokens::right_toggle,
+     event_word::flip, 0, 0, 1},
 };
 
 }  // namespace

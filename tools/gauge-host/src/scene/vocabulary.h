@@ -1,8 +1,12 @@
 // The host's whole vocabulary of the simulator, one table each: the
-// tokens it knows (name, range, what they show) and the events the
-// simulated aircraft answers (what each does to which token). The
-// aircraft, the flight model, the token panel's labels and ranges, and
-// every help text that lists them are written from these rows.
+// tokens it knows (name, range, what the delivered gauges show of them)
+// and the events (the control that raises each, what it asks, and what
+// the simulated aircraft does to which token). The aircraft, the flight
+// model, the token panel's labels and ranges, `gauge-host tokens` and
+// every help text that lists them are written from these rows, and the
+// release's INSTALL.txt from `gauge-host tokens`. Each is named only as
+// the project knows it: a toggle is a toggle, whatever an aircraft may
+// take it for.
 #pragma once
 
 #include <span>
@@ -42,7 +46,7 @@ struct token_word {
     ID32 token;
     const char* name;  // as the token panel and --help show it
     double low, high;  // the range a slider spans
-    const char* shows;
+    const char* shows;  // what the delivered gauges show of it
 };
 std::span<const token_word> token_words();
 // The row of a token, or null.
@@ -51,6 +55,8 @@ const token_word* token_word_of(ID32 token);
 struct event_word {
     ID32 event;
     const char* name;
+    const char* control;  // what raises it on the delivered gauges
+    const char* asks;     // what it asks of the aircraft
     ID32 token;  // the token the aircraft moves in answer
     enum action_t { step_wrapping, step_held, flip } action;
     double step;    // step_*: added to the token

@@ -37,9 +37,12 @@ struct script_command {
 inline constexpr std::size_t max_script_bytes = 1 << 20;
 inline constexpr int max_script_lines = 100000;
 inline constexpr std::size_t max_script_line = 1000;
+// Bad lines told one by one; the rest are counted.
+inline constexpr std::size_t max_bad_lines = 10;
 
-// Throws host_error "SCRIPT:LINE: ..." for the first bad line. A UTF-8
-// byte-order mark before the first line is skipped.
+// Throws host_errors "SCRIPT:LINE: ..." naming every bad line, up to
+// max_bad_lines and then how many more. A UTF-8 byte-order mark before the
+// first line is skipped.
 std::vector<script_command> parse_script(const std::string& text, const std::string& name);
 
 // A script named on the command line ("-": standard input), read whole

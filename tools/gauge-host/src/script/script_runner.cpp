@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "draw/png.h"
+#include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
@@ -20,12 +21,6 @@ std::string gauge_title(const scene& s, const scene_gauge& g) {
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
     if (g.window >= 0 && std::size_t(g.window) < s.windows.size()) t = s.windows[std::size_t(g.window)].name + "/" + t;
     return printable(t);
-}
-
-std::string ascii_lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
 }
 
 // The screen window a script names: its title in any letter case, its

@@ -10,6 +10,7 @@
 #include "scene/flight_model.h"
 #include "scene/panel_cfg.h"
 #include "script/script.h"
+#include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
@@ -30,6 +31,12 @@ std::string value_text(double v) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.10g", v);
     return buf;
+}
+
+// The module file as the user named it: a private copy is named as what
+// it is a copy of, not by its place in the temporary folder.
+std::string loaded_from(const module_host& host) {
+    return (host.loaded_path() == host.file_path() ? "" : "a private copy of ") + host.path();
 }
 
 runner_options runner_options_of(const live_options& o) {
@@ -53,8 +60,7 @@ live_panel::live_panel(scene s, live_options options, trace_log& trace, session_
             trace_.line("missing gauge " + std::to_string(i + 1) + " " + g.label + ": " + g.missing);
             continue;
         }
-        trace_.line("load gauge " + std::to_string(i + 1) + " " + g.gauge_name + " from " + g.host->path() +
-                    " as " + g.host->loaded_path());
+        trace_.line("load gauge " + std::to_string(i + 1) + " " + g.gauge_name + " from " + loaded_from(*g.host));
         // One watch per module file, however many lines place it.
         auto it = std::find_if(watched_.begin(), watched_.end(), [&](const watched& w) {
             return scene_.gauges[std::size_t(w.gauges[0])].host == g.host;
@@ -165,16 +171,17 @@ bool live_panel::frame(double seconds) {
 
 std::vector<PIXBOX> live_panel::changed_areas(int gauge) {
     const PIXBOX& box = placed().boxes.at(std::size_t(gauge));
-    const canvas* c = runner_.picture(gauge, placed().scales[std::size_t(gauge)]);
+    const int k = placed().scales[std::size_t(gauge)];
+    const canvas* c = runner_.picture(gauge, k);
     if (!c || !c->width || !c->height) return {box};
-    // The part of the box the change covers, an output pixel wider each
-    // side for the fitting of the picture into the box.
-    const double fx = double(box.w) / c->width, fy = double(box.h) / c->height;
     std::vector<PIXBOX> out;
     for (const PIXBOX& a : runner_.changed_areas(gauge)) {
-        const int x0 = box.x + int(std::floor(a.x * fx)) - 1, y0 = box.y + int(std::floor(a.y * fy)) - 1;
-        const int x1 = box.x + int(std::ceil((a.x + a.w) * fx)) + 1, y1 = box.y + int(std::ceil((a.y + a.h) * fy)) + 1;
-        out.push_back({x0, y0, x1 - x0, y1 - y0});
+        // The gauge pixels the change touches in the picture drawn k times
+        // finer, where they show in the window, and an output pixel more
+        // each side for the fitting of the picture into the box.
+        const int gx0 = a.x / k, gy0 = a.y / k, gx1 = (a.x + a.w + k - 1) / k, gy1 = (a.y + a.h + k - 1) / k;
+        const PIXBOX o = output_area(scene_, placed(), gauge, {gx0, gy0, gx1 - gx0, gy1 - gy0});
+        out.push_back({o.x - 1, o.y - 1, o.w + 2, o.h + 2});
     }
     return out;
 }
@@ -341,8 +348,7 @@ void live_panel::reload(watched& w) {
         line.host = fresh;
         line.gauge_name = fresh->gauge_name();
         line.missing.clear();
-        trace_.line("load gauge " + std::to_string(g + 1) + " " + line.gauge_name + " from " + fresh->path() +
-                    " as " + fresh->loaded_path());
+        trace_.line("load gauge " + std::to_string(g + 1) + " " + line.gauge_name + " from " + loaded_from(*fresh));
     }
     runner_.modules_replaced();
     compose_at(placed().factor);

@@ -2,14 +2,13 @@
 
 #include <windows.h>
 
-#include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"
 
 namespace gauge_host {
 
 trace_log::trace_log(const std::string& path) : file_(open_file(path, "wb")) {
-    if (!file_) throw host_error(printable(path) + ": cannot be written");
+    if (!file_) throw file_error(path, write_problem(GetLastError(), path));
     started_ = GetTickCount();
 }
 

@@ -7,6 +7,7 @@
 #include "scene/compose.h"
 #include "support/display.h"
 #include "support/errors.h"
+#include "support/file_access.h"
 #include "window/show_window_class.h"
 
 namespace gauge_host {
@@ -18,16 +19,6 @@ int show_window::window_units(long output, bool across) const {
     const std::size_t g = std::size_t(std::max(0, selected_));
     const double unit = g < p.units_x.size() ? (across ? p.units_x[g] : p.units_y[g]) : p.factor;
     return int(std::lround(output / unit));
-}
-
-void show_window::show_title() {
-    std::string title = options_.title;
-    if (panel_.editing()) title += " - editing";
-    if (const panel_document* d = panel_.document(); d && d->unsaved()) title += " *";
-    const std::string& reload = panel_.reload_problem();
-    if (!reload.empty()) title += " - reload failed: " + reload;
-    if (!edit_problem_.empty()) title += " - " + edit_problem_;
-    SetWindowTextA(window_, title.c_str());
 }
 
 void show_window::switch_editing() {
@@ -342,7 +333,7 @@ bool show_window::may_close() {
                              "Yes: save them, then close\n"
                              "No: close, leaving the file as it is\n"
                              "Cancel: go on editing";
-    switch (MessageBoxA(window_, text.c_str(), options_.title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (MessageBoxW(window_, widen(text).c_str(), widen(options_.title).c_str(), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         save_panel();
         // A save that did not happen keeps the window, saying why.

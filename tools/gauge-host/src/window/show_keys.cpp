@@ -13,7 +13,8 @@ namespace {
 const show_key keys[] = {
     {'O', "O", show_action::overlay,
      "outline every mouse area with its record number and cursor (again: hide them)"},
-    {'S', "S", show_action::screenshot, "save the gauges as show-NNN.png in the current folder"},
+    {'S', "S", show_action::screenshot,
+     "save the window's picture as show-NNN.png in the current folder, as render draws it"},
     {'P', "P", show_action::pause, "pause the panel frames and the aircraft (again: go on)"},
     {'N', "N", show_action::step, "while paused: run one frame"},
     {'L', "L", show_action::light, "switch between day and night (the token panel says which)"},
@@ -21,7 +22,7 @@ const show_key keys[] = {
      "on the whole screen: open or close the window of that [Window Titles]\n"
      "entry, as the simulator does (Shift+1 the main panel)",
      false, false, '9', true},
-    {VK_ESCAPE, "Esc", show_action::close, "close the window (while editing: stop editing)"},
+    {VK_ESCAPE, "Esc", show_action::close, "close the window at once (as closing it does; while editing: stop editing)"},
     {'E', "E", show_action::edit,
      "a panel.cfg: switch between flying and editing, where the mouse places the\n"
      "gauges (drag to move, the lower-right corner to size, Shift keeping the\n"

@@ -10,6 +10,7 @@
 
 #include "support/display.h"
 #include "support/errors.h"
+#include "support/file_access.h"
 #include "support/wine.h"
 #include "window/show_cursors.h"
 #include "window/show_keys.h"
@@ -40,11 +41,11 @@ namespace {
 
 LRESULT CALLBACK window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
-        auto* self = static_cast<show_window*>(reinterpret_cast<CREATESTRUCTA*>(lparam)->lpCreateParams);
+        auto* self = static_cast<show_window*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
         SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
     auto* self = reinterpret_cast<show_window*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    if (!self) return DefWindowProcA(w, message, wparam, lparam);
+    if (!self) return DefWindowProcW(w, message, wparam, lparam);
     // Nothing may leave through Windows' own frames: a failure while a
     // message is handled ends the message loop and is told, once, by
     // whoever ran the window.
@@ -74,19 +75,20 @@ void show_window::open() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
     init(&controls);
     HINSTANCE instance = GetModuleHandleA(nullptr);
-    WNDCLASSA cls{};
+    // A window of wide characters: its title names files in any script.
+    WNDCLASSW cls{};
     cls.style = CS_HREDRAW | CS_VREDRAW;
     cls.lpfnWndProc = window_proc;
     cls.hInstance = instance;
     cls.hCursor = nullptr;  // chosen on every WM_SETCURSOR
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     cls.lpszClassName = window_class;
-    if (!RegisterClassA(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    if (!RegisterClassW(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw host_error("cannot register the window class: " + windows_error_text());
 
     const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
     // The token panel's rows decide the height where they need more.
-    window_ = CreateWindowExA(0, window_class, options_.title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
+    window_ = CreateWindowExW(0, window_class, widen(options_.title).c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
                               100, 100, nullptr, nullptr, instance, this);
     if (!window_) throw host_error("cannot open a window: " + why_no_window());
     tokens_ = std::make_unique<token_panel>(window_, panel_, [this](int window) { toggle_window(window); });
@@ -136,7 +138,7 @@ void show_window::layout() {
     factor_ = std::max(0.05, std::min(double(area_w_) / std::max(1, s.width), double(area_h_) / std::max(1, s.height)));
     panel_.set_factor(factor_);
     composed_ = canvas(panel_.placed().width, panel_.placed().height, 1);
-    tokens_->place(area_w_, 0);
+    tokens_->place(area_w_, 0, int(client.bottom));
     make_back_buffer(area_w_, area_h_);
     compose();
     // The token panel moves with the window's edge: all of it is painted
@@ -181,6 +183,23 @@ void show_window::run_frame(double seconds) {
     if (!changed.empty()) compose(changed);
 }
 
+void show_window::show_title() {
+    std::string title = options_.title;
+    if (panel_.editing()) title += " - editing";
+    if (const panel_document* d = panel_.document(); d && d->unsaved()) title += " *";
+    const std::string& reload = panel_.reload_problem();
+    if (!reload.empty()) title += " - reload failed: " + reload;
+    if (!edit_problem_.empty()) title += " - " + edit_problem_;
+    if (!note_.empty()) title += " - " + note_;
+    SetWindowTextW(window_, widen(printable(title, 1000)).c_str());
+}
+
+void show_window::note(const std::string& what) {
+    note_ = what;
+    show_title();
+    SetTimer(window_, note_timer, note_ms, nullptr);
+}
+
 void show_window::close() {
     // The window is not taken down before the process ends: unmapping it
     // waits on the X server's answer, seconds under Wine without a window
@@ -189,12 +208,30 @@ void show_window::close() {
     KillTimer(window_, watch_timer);
     KillTimer(window_, repeat_timer);
     KillTimer(window_, hover_timer);
+    KillTimer(window_, note_timer);
     PostQuitMessage(0);
 }
 
 void show_window::fail(std::exception_ptr e) {
     if (!failure_) failure_ = e;
     close();
+}
+
+bool show_window::wheel_message(const MSG& m) {
+    // The wheel goes to the window with the focus; it acts on what is
+    // under the pointer: the token panel scrolls, a gauge is told.
+    if (m.message != WM_MOUSEWHEEL || !tokens_) return false;
+    if (m.hwnd != window_ && !IsChild(window_, m.hwnd)) return false;
+    const POINT screen{short(LOWORD(m.lParam)), short(HIWORD(m.lParam))};
+    const int clicks = GET_WHEEL_DELTA_WPARAM(m.wParam) / WHEEL_DELTA;
+    if (tokens_->holds(screen)) {
+        tokens_->wheel(clicks);
+        return true;
+    }
+    POINT p = screen;
+    ScreenToClient(window_, &p);
+    if (in_area(p)) panel_.wheel(output_point(p), clicks);
+    return true;
 }
 
 bool show_window::key_message(const MSG& m) {
@@ -330,12 +367,6 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_CAPTURECHANGED:
         if (buttons_down_ && reinterpret_cast<HWND>(lparam) != window_) release(pointer_, held_button_);
         return 0;
-    case WM_MOUSEWHEEL: {
-        POINT p{short(LOWORD(lparam)), short(HIWORD(lparam))};  // screen
-        ScreenToClient(window_, &p);
-        if (in_area(p)) panel_.wheel(output_point(p), GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA);
-        return 0;
-    }
     case WM_TIMER:
         switch (wparam) {
         case frame_timer: {
@@ -363,6 +394,11 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
             return 0;
         }
         case hover_timer: show_tooltip(); return 0;
+        case note_timer:
+            KillTimer(window_, note_timer);
+            note_.clear();
+            show_title();
+            return 0;
         }
         return 0;
     case WM_KEYDOWN: key(unsigned(wparam)); return 0;
@@ -377,7 +413,7 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
         return 0;
     case WM_DESTROY: close(); return 0;
     }
-    return DefWindowProcA(window_, message, wparam, lparam);
+    return DefWindowProcW(window_, message, wparam, lparam);
 }
 
 void run_show_window(live_panel& panel, const show_window_options& options) {
@@ -386,10 +422,10 @@ void run_show_window(live_panel& panel, const show_window_options& options) {
     try {
         w.open();
         MSG m;
-        while (!w.failure() && GetMessageA(&m, nullptr, 0, 0) > 0) {
-            if (w.key_message(m)) continue;
+        while (!w.failure() && GetMessageW(&m, nullptr, 0, 0) > 0) {
+            if (w.key_message(m) || w.wheel_message(m)) continue;
             TranslateMessage(&m);
-            DispatchMessageA(&m);
+            DispatchMessageW(&m);
         }
         failure = w.failure();
     } catch (...) {

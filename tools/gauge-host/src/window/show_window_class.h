@@ -18,10 +18,11 @@
 namespace gauge_host {
 
 // The window's timers: panel frames, the watch on module files, the
-// repeats of a held area, the rest before a tooltip.
-inline constexpr UINT_PTR frame_timer = 1, watch_timer = 2, repeat_timer = 3, hover_timer = 4;
+// repeats of a held area, the rest before a tooltip, a note in the title.
+inline constexpr UINT_PTR frame_timer = 1, watch_timer = 2, repeat_timer = 3, hover_timer = 4, note_timer = 5;
 inline constexpr UINT watch_every_ms = 500;
 inline constexpr UINT hover_ms = 400;
+inline constexpr UINT note_ms = 2000;
 inline constexpr COLORREF window_background = RGB(48, 48, 48);
 inline constexpr COLORREF overlay_area = RGB(255, 0, 255), overlay_group = RGB(0, 255, 255);
 // Editing: every gauge box outlined, the selected one brighter with its
@@ -32,7 +33,7 @@ inline constexpr int corner_px = 8;
 // its colour while editing.
 inline constexpr int window_band_px = 6;
 inline constexpr COLORREF layout_window = RGB(255, 90, 200);
-inline const char* const window_class = "gauge-host show";
+inline const wchar_t* const window_class = L"gauge-host show";
 
 std::string windows_error_text();
 
@@ -49,6 +50,8 @@ public:
     // A key for the window's own keys, wherever the focus is: true when
     // taken.
     bool key_message(const MSG& m);
+    // The wheel, wherever the focus is: true when taken.
+    bool wheel_message(const MSG& m);
     // A failure while a message was handled: the loop ends and tells it.
     void fail(std::exception_ptr e);
     std::exception_ptr failure() const { return failure_; }
@@ -96,8 +99,9 @@ private:
     void reload_panel();
     // Every gauge box outlined with its line's key.
     void draw_layout();
-    // The title: what is shown, whether editing, '*' while unsaved, and
-    // why the last save or reload did not happen.
+    // The title: what is shown, whether editing, '*' while unsaved, why
+    // the last reload, save or read did not happen, and for a moment what
+    // a key just did (note).
     void show_title();
     // Whether the window may close: asks once where changes are unsaved.
     bool may_close();
@@ -110,6 +114,7 @@ private:
     window_layout window_layout_now(int shown_window) const;
     // Output pixels as whole units of the window's space.
     int window_units(long output, bool across) const;
+    void note(const std::string& what);
     unsigned long now() const { return GetTickCount(); }
 
     live_panel& panel_;
@@ -137,6 +142,7 @@ private:
     bool tracking_leave_ = false;
     bool tooltip_shown_ = false;
     std::string tooltip_text_;
+    std::string note_;
     std::vector<unsigned long> shown_versions_;  // each gauge's picture version on the screen
     int buttons_down_ = 0;
     mouse_button held_button_ = mouse_button::left;

@@ -8,6 +8,7 @@
 
 #include "scene/panel_cfg.h"
 #include "scene/vocabulary.h"
+#include "support/errors.h"
 #include "support/file_access.h"
 #include "support/numbers.h"
 
@@ -20,6 +21,8 @@ constexpr int light_height = 24;
 constexpr int window_height = 22;
 constexpr int slider_steps = 1000;
 constexpr UINT set_from_edit_message = WM_APP + 1;
+constexpr const char* list_class = "gauge-host tokens";
+constexpr int scroll_line = 20;  // pixels a scroll bar arrow moves
 
 std::string value_text(double v) {
     char buf[40];
@@ -66,6 +69,22 @@ token_panel::token_panel(HWND parent, live_panel& panel, std::function<void(int)
     : parent_(parent), panel_(panel), toggle_window_(std::move(toggle_window)) {
     font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
     HINSTANCE instance = GetModuleHandleA(nullptr);
+    // The rows stand in a list of their own, which scrolls them and hands
+    // their notices to this panel.
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = list_proc;
+    cls.hInstance = instance;
+    cls.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    cls.lpszClassName = list_class;
+    if (!RegisterClassA(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        throw host_error("cannot register the token panel's window class: Windows error " +
+                         std::to_string(GetLastError()));
+    list_ = CreateWindowExA(0, list_class, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 0, 0, width, 10,
+                            parent, nullptr, instance, nullptr);
+    if (!list_) throw host_error("cannot make the token panel: Windows error " + std::to_string(GetLastError()));
+    SetWindowLongPtrA(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    parent = list_;
     int id = 1000;
     // The screen's windows in [Window Titles] order, as Shift+N counts them.
     const auto& screen = panel.shown().windows;
@@ -105,22 +124,88 @@ token_panel::token_panel(HWND parent, live_panel& panel, std::function<void(int)
     refresh();
 }
 
+token_panel::~token_panel() {
+    if (list_) SetWindowLongPtrA(list_, GWLP_USERDATA, 0);
+}
+
 int token_panel::height() const {
     return 8 + int(windows_.size()) * window_height + int(rows_.size()) * row_height + light_height;
 }
 
-void token_panel::place(int x, int y) {
+void token_panel::place(int x, int y, int h) {
+    visible_ = std::max(1, h);
+    MoveWindow(list_, x, y, width, visible_, TRUE);
+    scroll_to(scrolled_);
+}
+
+void token_panel::scroll_to(int position) {
+    const int most = std::max(0, height() - visible_);
+    scrolled_ = std::clamp(position, 0, most);
+    // The scroll bar shows only where the rows need more than the height.
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, height() - 1, UINT(visible_), scrolled_, 0};
+    SetScrollInfo(list_, SB_VERT, &info, TRUE);
+    place_rows();
+}
+
+void token_panel::place_rows() {
+    // Within what the scroll bar leaves of the list's width.
+    RECT client{0, 0, width, visible_};
+    GetClientRect(list_, &client);
+    const int w = std::max(200, int(client.right));
+    int y = -scrolled_;
     for (std::size_t i = 0; i < windows_.size(); ++i)
-        MoveWindow(windows_[i].box, x + 8, y + 4 + int(i) * window_height, width - 16, window_height - 2, TRUE);
+        MoveWindow(windows_[i].box, 8, y + 4 + int(i) * window_height, w - 16, window_height - 2, TRUE);
     y += int(windows_.size()) * window_height;
-    MoveWindow(light_, x + 8, y + 4 + int(rows_.size()) * row_height, width - 16, 18, TRUE);
+    MoveWindow(light_, 8, y + 4 + int(rows_.size()) * row_height, w - 16, 18, TRUE);
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const int top = y + 4 + int(i) * row_height;
-        MoveWindow(rows_[i].label, x + 8, top, 180, 18, TRUE);
-        MoveWindow(rows_[i].value, x + 190, top, width - 198, 18, TRUE);
-        MoveWindow(rows_[i].slider, x + 4, top + 20, 200, 24, TRUE);
-        MoveWindow(rows_[i].edit, x + 210, top + 22, width - 218, 20, TRUE);
+        MoveWindow(rows_[i].label, 8, top, 180, 18, TRUE);
+        MoveWindow(rows_[i].value, 190, top, w - 198, 18, TRUE);
+        MoveWindow(rows_[i].slider, 4, top + 20, 200, 24, TRUE);
+        MoveWindow(rows_[i].edit, 210, top + 22, w - 218, 20, TRUE);
     }
+}
+
+bool token_panel::holds(POINT screen) const {
+    RECT r;
+    return GetWindowRect(list_, &r) && PtInRect(&r, screen);
+}
+
+void token_panel::wheel(int clicks) {
+    const int before = scrolled_;
+    scroll_to(scrolled_ - clicks * row_height);
+    if (scrolled_ != before) trace_rows();
+}
+
+LRESULT CALLBACK token_panel::list_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
+    auto* self = reinterpret_cast<token_panel*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (self) switch (message) {
+        case WM_VSCROLL: {
+            SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+            GetScrollInfo(w, SB_VERT, &info);
+            int to = self->scrolled_;
+            switch (LOWORD(wparam)) {
+            case SB_LINEUP: to -= scroll_line; break;
+            case SB_LINEDOWN: to += scroll_line; break;
+            case SB_PAGEUP: to -= self->visible_; break;
+            case SB_PAGEDOWN: to += self->visible_; break;
+            case SB_THUMBTRACK:
+            case SB_THUMBPOSITION: to = info.nTrackPos; break;
+            case SB_TOP: to = 0; break;
+            case SB_BOTTOM: to = self->height(); break;
+            }
+            const int before = self->scrolled_;
+            self->scroll_to(to);
+            if (self->scrolled_ != before && LOWORD(wparam) != SB_THUMBTRACK) self->trace_rows();
+            return 0;
+        }
+        case WM_MOUSEWHEEL: self->wheel(GET_WHEEL_DELTA_WPARAM(wparam) / WHEEL_DELTA); return 0;
+        // The rows' notices, and keys, go on to the window as they did
+        // when the rows stood in it.
+        case WM_HSCROLL:
+        case WM_COMMAND: return SendMessageA(self->parent_, message, wparam, lparam);
+        }
+    return DefWindowProcA(w, message, wparam, lparam);
 }
 
 void token_panel::refresh() {
@@ -141,7 +226,13 @@ void token_panel::refresh() {
         SetWindowTextA(r.value, value_text(v).c_str());
         const double f = std::clamp((v - r.what.low) / (r.what.high - r.what.low), 0.0, 1.0);
         SendMessageA(r.slider, TBM_SETPOS, TRUE, LPARAM(std::lround(std::isnan(f) ? 0 : f * slider_steps)));
-        if (GetFocus() != r.edit) SetWindowTextA(r.edit, value_text(v).c_str());
+        // The edit box follows the value, with the focus too, until the
+        // user types into it.
+        if (r.typed) continue;
+        writing_ = true;
+        SetWindowTextA(r.edit, value_text(v).c_str());
+        writing_ = false;
+        if (GetFocus() == r.edit) SendMessageA(r.edit, EM_SETSEL, 0, -1);
     }
 }
 
@@ -172,8 +263,10 @@ bool token_panel::on_command(WPARAM wparam, LPARAM lparam) {
     for (auto& r : rows_) {
         if (r.edit != control) continue;
         if (HIWORD(wparam) == EN_SETFOCUS) PostMessageA(r.edit, EM_SETSEL, 0, -1);
-        if (HIWORD(wparam) == EN_KILLFOCUS) set_from_edit(r);
-        if (HIWORD(wparam) == set_from_edit_message) set_from_edit(r);
+        if (HIWORD(wparam) == EN_CHANGE && !writing_) r.typed = true;
+        // Only what the user typed is set: a value merely shown, perhaps
+        // stale and rounded, never goes back to the panel.
+        if ((HIWORD(wparam) == EN_KILLFOCUS || HIWORD(wparam) == set_from_edit_message) && r.typed) set_from_edit(r);
         return true;
     }
     return false;
@@ -182,12 +275,11 @@ bool token_panel::on_command(WPARAM wparam, LPARAM lparam) {
 void token_panel::set_from_edit(row& r) {
     char text[64] = {};
     GetWindowTextA(r.edit, text, sizeof text);
-    const auto v = parse_value(text);
-    if (!v) {  // not a number: show the value again
-        SetWindowTextA(r.edit, value_text(panel_.token(r.what.token)).c_str());
-        return;
-    }
-    if (*v != panel_.token(r.what.token)) panel_.set_token(r.what.token, *v, "edit");
+    r.typed = false;
+    if (const auto v = parse_value(text); v && *v != panel_.token(r.what.token))
+        panel_.set_token(r.what.token, *v, "edit");
+    // The value as it now stands, also in place of what is not a number.
+    r.ever_shown = false;
     refresh();
 }
 
@@ -204,6 +296,8 @@ LRESULT CALLBACK token_panel::edit_proc(HWND w, UINT message, WPARAM wparam, LPA
 }
 
 void token_panel::trace_rows() {
+    panel_.trace().line("token-scroll range " + std::to_string(height()) + " page " + std::to_string(visible_) +
+                        " at " + std::to_string(scrolled_));
     for (const auto& r : rows_) {
         RECT e, s;
         GetWindowRect(r.edit, &e);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host_test_support.h"
+#include "program.h"
 #include "panel_test_support.h"
 
 namespace {
@@ -89,6 +89,17 @@ TEST(panel_command, render_without_a_window_writes_each_into_its_own_file) {
     expect_in(r.out, {"w-01.png: [Window01] 300 x 200, 0 gauges, 0 missing"});
 }
 
+// A panel of one window is drawn into the very file named.
+TEST(panel_command, render_of_a_panel_of_one_window_writes_the_file_named) {
+    temp_dir out("render_one");
+    const std::string cfg = out.put("panel.cfg", "[Window00]\nsize_mm=40,30\n");
+    const program_result r = run_program("panel render " + in_quotes(cfg) + " -o " + in_quotes(out.path + "\\view.png"));
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_TRUE(file_exists(out.path + "\\view.png")) << r.out;
+    EXPECT_FALSE(file_exists(out.path + "\\view-00.png")) << r.out;
+    expect_in(r.out, {out.path + "\\view.png: [Window00] 40 x 30, 0 gauges, 0 missing"});
+}
+
 TEST(panel_command, an_unreadable_panel_or_an_absent_window_is_status_1_naming_it) {
     temp_dir out("errors");
     const std::string none = panels_dir() + "/no_such_panel.cfg";
@@ -96,7 +107,7 @@ TEST(panel_command, an_unreadable_panel_or_an_absent_window_is_status_1_naming_i
     const struct {
         std::string args, says;
     } rows[] = {
-        {"panel list " + in_quotes(none), none + ": cannot be read"},
+        {"panel list " + in_quotes(none), none + ": no such file"},
         {"panel render " + in_quotes(example_cfg) + " --window 9 -o " + in_quotes(picture),
          example_cfg + ": has no [Window09] section"},
         {"panel render " + in_quotes(example_cfg) + " --vc 0 -o " + in_quotes(picture),
@@ -151,6 +162,41 @@ TEST(panel_command, a_click_at_window_pixels_reaches_the_right_gauge_at_the_righ
         "9: gauge01=Small!fixture_panel element #5 text \"7\"",
     });
     EXPECT_EQ(r.out.find("4: event 589827 (0x90003) value 720911 from Big.gau"), std::string::npos);
+}
+
+// A module found is named as the user would name it: the folder as
+// typed, joined with the separator the user types, nothing for the
+// current folder.
+TEST(panel_command, list_names_each_module_found_with_the_folder_as_typed) {
+    temp_dir dir("as_typed");
+    dir.copy(dist_path("Aquilo.gau"), "Aquilo.gau");
+    dir.copy(dist_path("Cisterna_L.gau"), "dist\\sub\\Cisterna_L.gau");
+    dir.copy(dist_path("Cisterna_L.gau"), "dist\\Cisterna_L.gau");
+    dir.put("panel.cfg", "[Window00]\ngauge00=Aquilo!Aquilo, 0, 0\ngauge01=Cisterna_L!Cisterna_L, 0, 200\n");
+    dir.put("panels\\panel.cfg", "[Window00]\ngauge00=Cisterna_L!Cisterna_L, 0, 0\n");
+    const struct {
+        const char* name;
+        std::string args;
+        std::string found;
+    } rows[] = {
+        {"a panel in the current folder", "panel list panel.cfg --gauges dist/sub", ": found Aquilo.gau\n"},
+        {"a --gauges folder with no separator, after the panel's /", "panel list panels/panel.cfg --gauges dist",
+         ": found dist/Cisterna_L.gau\n"},
+        {"a --gauges folder with no separator, after the panel's \\", "panel list panels\\panel.cfg --gauges dist",
+         ": found dist\\Cisterna_L.gau\n"},
+        {"a --gauges folder typed with /", "panel list panel.cfg --gauges dist/sub", ": found dist/sub/Cisterna_L.gau\n"},
+        {"a --gauges folder typed with \\", "panel list panel.cfg --gauges dist\\sub",
+         ": found dist\\sub\\Cisterna_L.gau\n"},
+        {"a panel in a folder typed with /, its module beside it", "panel list panels/../panel.cfg",
+         ": found panels/../Aquilo.gau\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const program_result r = run_program(row.args, {}, dir.path);
+        EXPECT_EQ(r.status, 0u) << r.err;
+        EXPECT_NE(r.out.find(row.found), std::string::npos) << "wanted \"" << row.found << "\" in:\n" << r.out;
+        EXPECT_EQ(r.out.find(".\\"), std::string::npos) << r.out;
+    }
 }
 
 // One runner for both commands: a script on a module and on a panel

@@ -9,9 +9,10 @@
 
 #include <algorithm>
 
+#include "gauges.h"
 #include "guard/call_guard.h"
 #include "guard/call_probe.h"
-#include "host_test_support.h"
+#include "program.h"
 
 namespace {
 

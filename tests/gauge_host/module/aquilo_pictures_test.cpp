@@ -6,7 +6,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "commands/cli.h"
 #include "host_test_support.h"
 
 using namespace gauge_host;
@@ -238,43 +237,6 @@ TEST_F(aquilo_picture, light_darkens_the_background_and_spares_what_the_callback
     const auto digits = pixels_where(day, [&](const rgba& p) { return p == text_colour; });
     EXPECT_GT(digits.size(), 10u);
     for (PIXPOINT p : digits) EXPECT_EQ(night.at(p.x, p.y), text_colour) << p.x << ", " << p.y;
-}
-
-TEST_F(aquilo_picture, scripted_heading_select_hold_raises_once_per_repeat_and_moves_the_readout) {
-    host.reset();  // the script loads its own
-    temp_file picture("aquilo_hold.png");
-    temp_file script("aquilo.txt",
-                     "set 107 358\n"
-                     "hold 40 150 5        # HDG SEL, up part\n"
-                     "texts\n"
-                     "token 107\n"
-                     "hold 70 115 4        # centre button: no repeat\n"
-                     "click 30 150         # between the two parts\n"
-                     "click 40 150 right\n"
-                     "hover 40 150\n"
-                     "render " + picture.path + "\n"
-                     "token 103\n");
-    std::ostringstream out, err;
-    const int status = run_command_line({"run", aquilo, script.path}, out, err);
-    ASSERT_EQ(status, 0) << err.str();
-    const std::string log = out.str();
-    auto count = [&](const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
-        return n;
-    };
-    EXPECT_EQ(count("2: event 65879 (0x10157) value 0"), 5u) << log;
-    EXPECT_EQ(count("event 65879"), 5u);
-    EXPECT_NE(log.find("3: element #5 text \"003\""), std::string::npos) << "358 + 5 wraps to 3\n" << log;
-    EXPECT_NE(log.find("4: token 107 = 3"), std::string::npos) << log;
-    EXPECT_EQ(count("5: event 65580"), 1u) << "held, but raised once\n" << log;
-    EXPECT_NE(log.find("6: click (30, 150) left: no area"), std::string::npos) << log;
-    EXPECT_NE(log.find("7: click (40, 150) right: no area"), std::string::npos) << log;
-    EXPECT_NE(log.find("8: at (40, 150) cursor up-arrow, mouse record 3, tooltip \"Old italian Autopilot\""),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("10: token 103 = 1"), std::string::npos) << "the aircraft lit the lamp\n" << log;
-    EXPECT_TRUE(file_exists(picture.path));
 }
 
 }  // namespace

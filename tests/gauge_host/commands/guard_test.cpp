@@ -3,7 +3,7 @@
 // names that call, and the status that says which.
 #include <gtest/gtest.h>
 
-#include "host_test_support.h"
+#include "program.h"
 
 namespace {
 
@@ -108,11 +108,32 @@ TEST(call_guard, the_timeout_and_the_exit_statuses_are_documented_and_the_timeou
     for (const char* text : {"--callback-timeout MS", "(2000 by default)", "0 done", "1 a failure",
                              "2 a misused command", "3 the module crashed", "4 the module hung"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text << " in: " << help.out;
-    for (const char* bad : {"--callback-timeout", "--callback-timeout 0", "--callback-timeout 2s"}) {
-        SCOPED_TRACE(bad);
-        const program_result r = run_program(std::string(bad) + " inspect " + module("none"));
-        EXPECT_EQ(r.status, 2u);
-        EXPECT_NE(r.err.find("--callback-timeout needs milliseconds"), std::string::npos) << r.err;
+    // One option table: the option before the command's name or after it,
+    // its value checked alike, and a value of another option left alone.
+    const std::string missing = "\"" + fixture_path("no_such_module") + "\"";
+    const struct {
+        const char* name;
+        std::string args;
+        DWORD status;
+        std::string err;
+    } rows[] = {
+        {"without its value", "--callback-timeout", 2, "--callback-timeout needs MS"},
+        {"taking the command's name for its value", "--callback-timeout inspect " + module("none"), 2,
+         "--callback-timeout inspect: expected milliseconds from 1 to 600000"},
+        {"0 ms", "--callback-timeout 0 inspect " + module("none"), 2,
+         "--callback-timeout 0: expected milliseconds from 1 to 600000"},
+        {"not a number", "inspect " + module("none") + " --callback-timeout 2s", 2,
+         "gauge-host inspect: --callback-timeout 2s: expected milliseconds from 1 to 600000"},
+        {"after the command's name", "inspect " + missing + " --callback-timeout 300", 1, "no such file"},
+        {"before a subcommand", "panel --callback-timeout 300 list " + missing, 1, "no such file"},
+        {"another option's value", "panel list " + missing + " --gauges --callback-timeout", 1,
+         "no such file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const program_result r = run_program(row.args);
+        EXPECT_EQ(r.status, row.status) << r.err;
+        EXPECT_NE(r.err.find(row.err), std::string::npos) << r.err;
     }
 }
 

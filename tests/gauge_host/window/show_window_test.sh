@@ -8,7 +8,7 @@
 set -uo pipefail
 
 exe=$1 dist=$2 shared_prefix=$3 work=$4 fixtures=$5
-root_dir=$(cd "$(dirname "$0")/../.." && pwd)
+root_dir=$(cd "$(dirname "$0")/../../.." && pwd)
 
 failures=0
 fail() {
@@ -112,6 +112,9 @@ start_window() {
   gauge_scale=$(sed -E 's/.* scale ([0-9.]+) .*/\1/' <<<"$placed")
   gauge_size=$(sed -E 's/.* size ([0-9]+x[0-9]+).*/\1/' <<<"$placed")
 }
+
+# shown_window: the id of the newest window on the screen.
+shown_window() { xdotool search --onlyvisible --name 'gauge-host show' | tail -1; }
 
 # press_key KEY: to the window, which takes the keyboard as a click would
 # give it.
@@ -336,18 +339,21 @@ AREAS
   # The screenshot key saves what the window shows.
   since=$(mark)
   press_key s
-  if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+  if saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5); then
     file=${saved##* }
     screenshot shown.png
     convert "$file" -crop "${gauge_size}+0+0" +repage saved_gauge.png
     expect_same_picture "the screenshot key saves what the window shows" saved_gauge.png shown.png
+    title=$(xdotool getwindowname "$(shown_window)")
+    if [[ $title == *"saved $file" ]]; then pass "the title says: $title"
+    else fail "the title does not say saved $file: $title"; fi
   else
     fail "the S key saved no screenshot: $(lines_since "$since")"
   fi
 
   # A smaller window: the gauges scale down with it.
   since=$(mark)
-  xdotool windowsize "$(xdotool search --onlyvisible --name 'gauge-host show' | tail -1)" 500 250
+  xdotool windowsize "$(shown_window)" 500 250
   if placed=$(wait_for "$since" 'gauge 1 Aquilo screen .* scale 1?\.[0-9]+ size ' 5); then
     h=$(sed -E 's/.* size [0-9]+x([0-9]+).*/\1/' <<<"$placed")
     if [ "$h" -le 250 ]; then pass "resized, the gauge is drawn ${placed##* size }"
@@ -355,6 +361,42 @@ AREAS
     wait_for "$since" ' draw frame' 5 >/dev/null || fail "nothing drawn after the resize"
   else
     fail "no new placement after the resize: $(lines_since "$since" | grep 'gauge 1')"
+  fi
+
+  # Lower than the token panel's rows: a scroll bar over them, and the
+  # wheel over the panel scrolls them until the last row shows.
+  since=$(mark)
+  xdotool windowsize "$(shown_window)" 600 300
+  if scroll=$(wait_for "$since" ' token-scroll range [0-9]+ page [0-9]+ at 0$' 5); then
+    range=$(sed -E 's/.* range ([0-9]+) page.*/\1/' <<<"$scroll")
+    page=$(sed -E 's/.* page ([0-9]+) at.*/\1/' <<<"$scroll")
+    if [ "$page" -le 300 ] && [ "$range" -gt "$page" ]; then
+      pass "the token panel scrolls $range pixels of rows in $page"
+    else
+      fail "the token panel's scroll bar: $scroll"
+    fi
+    row_bottom() {  # row_bottom TOKEN SINCE: the screen y below the row's edit box
+      sed -E 's/.* edit screen [0-9-]+,([0-9-]+) size [0-9]+x([0-9]+) .*/\1 \2/' \
+        <<<"$(lines_since "$2" | grep " token-row $1 edit " | tail -1)" | awk '{ print $1 + $2 }'
+    }
+    bottom=$(row_bottom 112 "$since")
+    [ "${bottom:-0}" -gt $((gauge_y + page)) ] || fail "row 112 already shows ($bottom) in $page pixels"
+    wheel_since=$(mark)
+    xdotool mousemove --sync $((gauge_x + 450)) $((gauge_y + 100))
+    for _ in 1 2 3 4; do xdotool click 5; sleep 0.1; done
+    if wait_for "$wheel_since" ' token-scroll range .* at [1-9][0-9]*$' 5 >/dev/null; then
+      sleep 0.3
+      bottom=$(row_bottom 112 "$wheel_since")
+      if [ -n "$bottom" ] && [ "$bottom" -le $((gauge_y + page)) ]; then
+        pass "the wheel over the token panel scrolls row 112 into view"
+      else
+        fail "after the wheel row 112 ends at $bottom, below $((gauge_y + page))"
+      fi
+    else
+      fail "the wheel over the token panel did not scroll: $(lines_since "$wheel_since" | head -3)"
+    fi
+  else
+    fail "no scroll bar for the token panel at 600 x 300: $(lines_since "$since" | grep token-scroll)"
   fi
 
   close_window
@@ -383,8 +425,13 @@ fi
 
 # ---- the fuel dial: the token panel and live reload ------------------------------
 
-cp "$dist/Cisterna_L.gau" tank.gau
-if start_window trace_tank.txt tank.gau --no-aircraft; then
+# A file named in Cyrillic: the title names it as it is.
+tank=бак.gau
+cp "$dist/Cisterna_L.gau" "$tank"
+if start_window trace_tank.txt "$tank" --no-aircraft; then
+  title=$(xdotool getwindowname "$(shown_window)")
+  if [[ $title == *"$tank"* ]]; then pass "the title names the file as it is: $title"
+  else fail "the title does not name $tank: $title"; fi
   row=$(wait_for 0 'token-row 304 edit screen ' 5) || fail "no token row for 304"
   ex=$(sed -E 's/.* edit screen ([0-9-]+),([0-9-]+) .*/\1/' <<<"$row")
   ey=$(sed -E 's/.* edit screen ([0-9-]+),([0-9-]+) .*/\2/' <<<"$row")
@@ -405,16 +452,16 @@ if start_window trace_tank.txt tank.gau --no-aircraft; then
   move_away
   wait_drawn "$since"
   screenshot tank_155.png
-  reference ref_tank_0.png tank.gau
-  reference ref_tank_155.png tank.gau --set 304=155
+  reference ref_tank_0.png "$tank"
+  reference ref_tank_155.png "$tank" --set 304=155
   [ "$(pixels_differing ref_tank_0.png ref_tank_155.png)" -gt 100 ] || fail "render's needle does not move"
   expect_same_picture "the fuel needle stands at 155 as set in the token panel" tank_155.png ref_tank_155.png
 
   # A rebuilt module, written over the shown file: reloaded, tokens kept.
   for rebuilt in Cisterna_R Cisterna_L; do
     since=$(mark)
-    cp "$dist/$rebuilt.gau" tank.gau
-    if wait_for "$since" "load gauge 1 $rebuilt from .* as .*gauge-host-" 10 >/dev/null; then
+    cp "$dist/$rebuilt.gau" "$tank"
+    if wait_for "$since" "load gauge 1 $rebuilt from a private copy of " 10 >/dev/null; then
       wait_drawn "$since"
       screenshot "reloaded_$rebuilt.png"
       reference "ref_$rebuilt.png" "$dist/$rebuilt.gau" --set 304=155
@@ -423,7 +470,39 @@ if start_window trace_tank.txt tank.gau --no-aircraft; then
       fail "no reload of $rebuilt: $(lines_since "$since" | grep -E 'reload|load' )"
     fi
   done
+  # Files are named as the user named them, a private copy too.
+  if grep -q 'gauge-host-[0-9]' "$trace"; then
+    fail "the trace names a private copy by its place: $(grep -m1 'gauge-host-[0-9]' "$trace")"
+  else
+    pass "the trace names the private copies by the file they copy"
+  fi
   kill -0 "$window_pid" 2>/dev/null || fail "the window died on reload"
+  close_window
+fi
+
+# ---- the token panel sets only what the user typed ------------------------------------
+# The heading turns on its own; an edit box clicked into and left without
+# typing sets nothing, however long it held the focus.
+
+if start_window trace_turning.txt "$aquilo" --set 103=1 --set 106=1 --set 107=180 --model turn-rate=30; then
+  edit_at() {  # edit_at TOKEN: the screen point inside the token's edit box
+    local row
+    row=$(wait_for 0 "token-row $1 edit screen " 5) || { fail "no token row for $1"; return; }
+    sed -E 's/.* edit screen ([0-9-]+),([0-9-]+) .*/\1 \2/' <<<"$row" | awk '{ print $1 + 10, $2 + 8 }'
+  }
+  since=$(mark)
+  xdotool mousemove --sync $(edit_at 81) click 1
+  sleep 1
+  xdotool mousemove --sync $(edit_at 107) click 1
+  sleep 0.5
+  xdotool mousemove --sync $(edit_at 109) click 1
+  sleep 0.5
+  if lines_since "$since" | grep -qE ' token [0-9]+ = .* \(edit\)'; then
+    fail "a token set that nobody typed: $(lines_since "$since" | grep -E ' \(edit\)' | head -3)"
+  else
+    pass "edit boxes clicked into and left set nothing"
+  fi
+  wait_for 0 ' token 81 = ' 1 >/dev/null && fail "the heading was set, not flown: $(grep ' token 81 = ' "$trace")"
   close_window
 fi
 
@@ -454,7 +533,7 @@ for scale in 1 2; do
     [ "$gauge_scale" = "$scale" ] || fail "the example panel shown at scale $gauge_scale, asked for $scale"
     since=$(mark)
     press_key s
-    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+    if saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5); then
       file=${saved##* }
       wine "$exe" panel render "$example" --gauges "$dist" --window 0 --scale "$scale" "${sets[@]}" \
         -o "panel_$scale.png" >/dev/null 2>render.err || fail "panel render: $(cat render.err)"
@@ -472,7 +551,7 @@ for scale in 1 2; do
       if wait_for "$since" ' light night$' 5 >/dev/null; then
         wait_drawn "$since"
         press_key s
-        saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5) || fail "no screenshot by night"
+        saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5) || fail "no screenshot by night"
         wine "$exe" panel render "$example" --gauges "$dist" --window 0 --light night "${sets[@]}" \
           -o night.png >/dev/null 2>render.err || fail "panel render --light night: $(cat render.err)"
         n=$(compare -metric AE "${saved##* }" night.png null: 2>&1 | sed -E 's/[^0-9].*//')
@@ -500,7 +579,7 @@ done
 # the dial's once it is closed again.
 screen_sets=(--set 107=90 --set 109=12300)
 if start_window trace_screen.txt "$example" --gauges "$dist" --screen 640x512 --no-aircraft "${screen_sets[@]}"; then
-  name=$(xdotool getwindowname "$(xdotool search --onlyvisible --name 'gauge-host show' | tail -1)")
+  name=$(xdotool getwindowname "$(shown_window)")
   [ "$name" = "panel - gauge-host show" ] && pass "the screen's window is named after the panel's folder" ||
     fail "the screen's window is named '$name'"
   popup=$(grep -m1 -E '^[0-9]+ gauge 5 Aquilo screen ' "$trace")
@@ -525,7 +604,7 @@ if start_window trace_screen.txt "$example" --gauges "$dist" --screen 640x512 --
     local ref=$1 what=$2 since saved n
     since=$(mark)
     press_key s
-    saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5) || { fail "$what: no screenshot saved"; return; }
+    saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5) || { fail "$what: no screenshot saved"; return; }
     shift 2
     "$@" >/dev/null 2>render.err || fail "$what: $*: $(cat render.err)"
     n=$(compare -metric AE "${saved##* }" "$ref" null: 2>&1 | sed -E 's/[^0-9].*//')
@@ -600,7 +679,7 @@ fi
 mkdir -p edit
 printf '// placed by hand\r\n[Window00]\r\nsize_mm=400,250 ; the window\r\ngauge00=Aquilo!Aquilo, 10, 20 // the autopilot\r\ngauge01=Missing!Clock, 300, 100, 60, 60\r\n' >edit/panel.cfg
 cp edit/panel.cfg edit/as_read.cfg
-window_title() { xdotool getwindowname "$(xdotool search --onlyvisible --name 'gauge-host show' | tail -1)"; }
+window_title() { xdotool getwindowname "$(shown_window)"; }
 if start_window trace_edit.txt edit/panel.cfg --window 0 --gauges "$dist" --scale 2 --no-aircraft; then
   since=$(mark)
   press_key e
@@ -666,7 +745,7 @@ if start_window trace_edit.txt edit/panel.cfg --window 0 --gauges "$dist" --scal
   case "$(window_title)" in *"*"*) fail "still * after saving: $(window_title)" ;; *) pass "no * once saved" ;; esac
   since=$(mark)
   press_key s
-  if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+  if saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5); then
     wine "$exe" panel render edit/panel.cfg --gauges "$dist" --window 0 --scale 2 -o edit_saved.png >/dev/null 2>render.err ||
       fail "panel render of the saved file: $(cat render.err)"
     n=$(compare -metric AE "${saved##* }" edit_saved.png null: 2>&1 | sed -E 's/[^0-9].*//')
@@ -719,7 +798,7 @@ if start_window trace_screen_edit.txt screen_edit/panel.cfg --gauges "$dist" --s
     printf 'window Autopilot open\nrender screen_saved.png\n' >screen_edit/open.txt
     since=$(mark)
     press_key s
-    if saved=$(wait_for "$since" ' screenshot show-[0-9]+\.png$' 5); then
+    if saved=$(wait_for "$since" ' saved show-[0-9]+\.png$' 5); then
       wine "$exe" panel run screen_edit/panel.cfg screen_edit/open.txt --gauges "$dist" --screen 640x512 \
         >/dev/null 2>render.err || fail "panel run of the saved screen: $(cat render.err)"
       n=$(compare -metric AE "${saved##* }" screen_saved.png null: 2>&1 | sed -E 's/[^0-9].*//')

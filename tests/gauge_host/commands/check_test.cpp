@@ -10,7 +10,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "host_test_support.h"
+#include "program.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ const check_case error_cases[] = {
     {"fixture_wrong_link", "error: linkage: link version 0x0700, this host needs 0x0800 (LINK_VERSION)"},
     {"fixture_two_gauges", "error: linkage: gauge header list entry 2 names gauge header 1 again; is the list ended by a null pointer?"},
     {"fixture_wrong_header", "error: gauge-header: gauge header version 700, this host needs 800"},
-    {"fixture_bad_name", "error: gauge-name: gauge name \"fixture panel!\" is not a name"},
+    {"fixture_bad_name", "error: gauge-name: gauge name \"fixture pan\xC3\xA8l!\" is not a name"},
     {"fixture_loop", "error: element-tree: the element tree comes back to an element at #7 (element #1 again)"},
     {"fixture_shared_element", "error: element-tree: element #2 is reached twice in the tree"},
     {"fixture_read_only_record", "error: element-tree: element #6 (string): record is read-only"},
@@ -398,8 +398,9 @@ TEST(check, json_is_valid_utf8_whatever_bytes_a_module_holds) {
         const program_result r = run_program("check --json " + args);
         EXPECT_EQ(r.status, 1u) << r.out << r.err;
         EXPECT_TRUE(json_checker(r.out).valid()) << r.out;
-        // The byte 0xE9 of "caf\xE9", which is not UTF-8, as its code point.
-        EXPECT_NE(r.out.find("gauge name \\\"fixture_caf\\u00e9\\\" is not a name"), std::string::npos) << r.out;
+        // The byte 0xE9 of "caf\xE9", which is not UTF-8, read as the
+        // Windows-1252 it is and written in UTF-8.
+        EXPECT_NE(r.out.find("gauge name \\\"fixture_caf\xC3\xA9\\\" is not a name"), std::string::npos) << r.out;
     }
     // The checker itself refuses what is not JSON.
     for (const char* bad : {"{\"a\": \"caf\xE9\"}", "{\"a\": 1,}", "[\"\x01\"]", "{} {}"})

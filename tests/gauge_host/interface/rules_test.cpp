@@ -1,6 +1,6 @@
 // The host's rules on plain values: calibration degrees, the needle's
-// angle, the strip offset, the icon index, the hit test, tooltip formats,
-// the simulated aircraft and the script's grammar.
+// angle, the strip offset, the icon index, the hit test and tooltip
+// formats.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,10 +9,6 @@
 #include <vector>
 
 #include "interface/rules.h"
-#include "scene/aircraft.h"
-#include "script/script.h"
-#include "support/errors.h"
-#include "support/numbers.h"
 
 using namespace gauge_host;
 
@@ -166,142 +162,6 @@ TEST(tooltip_format, only_a_single_numeric_conversion_is_trusted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format ? c.format : "null");
         EXPECT_EQ(classify_tooltip_format(c.format), c.kind);
-    }
-}
-
-TEST(aircraft, answers_the_autopilot_events) {
-    const struct {
-        const char* name;
-        ID32 event;
-        ID32 token;
-        double before, after;
-    } cases[] = {
-        {"heading select up", 65879, 107, 10, 11},
-        {"heading select up wraps at 360", 65879, 107, 359, 0},
-        {"heading select down", 65880, 107, 10, 9},
-        {"heading select down wraps below 0", 65880, 107, 0, 359},
-        {"altitude select up", 65892, 109, 5000, 5100},
-        {"altitude select up stops at five digits", 65892, 109, 99900, 99900},
-        {"altitude select down", 65893, 109, 5000, 4900},
-        {"altitude select down stops at 0", 65893, 109, 0, 0},
-        {"centre button lights its lamp", 65580, 103, 0, 1},
-        {"centre button puts it out", 65580, 103, 1, 0},
-        {"APR", 65724, 112, 0, 1},
-        {"left toggle", 65798, 106, 1, 0},
-        {"right toggle", 65799, 108, 0, 1},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::map<ID32, double> t = {{c.token, c.before}};
-        EXPECT_TRUE(answer_event(c.event, t));
-        EXPECT_DOUBLE_EQ(t[c.token], c.after);
-    }
-    std::map<ID32, double> t = {{107, 5}};
-    EXPECT_FALSE(answer_event(12345, t)) << "an event it does not know";
-    EXPECT_EQ(t, (std::map<ID32, double>{{107, 5}})) << "changes nothing";
-}
-
-TEST(script, reads_every_command) {
-    const auto commands = parse_script(
-        "# a comment\n"
-        "set 107 90\n"
-        "set 0x6D=1500   # hex token, TOKEN=VALUE\n"
-        "\n"
-        "click 40 150\n"
-        "hold 40 150 5 right\n"
-        "frame 3\n"
-        "render out.png 4\n"
-        "hover 1 2\n"
-        "token 107\n"
-        "texts\n",
-        "s");
-    ASSERT_EQ(commands.size(), 9u);
-    EXPECT_EQ(commands[0].kind, script_command::set);
-    EXPECT_EQ(commands[0].token_id, 107u);
-    EXPECT_EQ(commands[1].token_id, 109u);
-    EXPECT_EQ(commands[1].value, 1500.0);
-    EXPECT_EQ(commands[1].line, 3);
-    EXPECT_EQ(commands[2].kind, script_command::click);
-    EXPECT_EQ(commands[2].button, mouse_button::left);
-    EXPECT_EQ(commands[3].count, 5);
-    EXPECT_EQ(commands[3].button, mouse_button::right);
-    EXPECT_EQ(commands[4].count, 3);
-    EXPECT_EQ(commands[5].file, "out.png");
-    EXPECT_EQ(commands[5].scale, 4);
-    EXPECT_EQ(commands[6].point.y, 2);
-    EXPECT_EQ(commands[8].kind, script_command::texts);
-}
-
-TEST(numbers, whole_numbers_are_decimal_or_0x_hex_and_a_leading_zero_is_decimal) {
-    const struct {
-        const char* text;
-        std::optional<long> value;  // within -1000 .. 1000
-    } cases[] = {
-        {"107", 107},   {"0107", 107}, {"010", 10},   {"0", 0},        {"-8", -8},
-        {"+8", 8},      {"0x6B", 107}, {"0X6b", 107}, {"-0x10", -16},  {"0x", std::nullopt},
-        {"08", 8},      {"09", 9},     {"1e2", std::nullopt}, {"12a", std::nullopt},
-        {"", std::nullopt}, {" 5", std::nullopt}, {"0x3E9", std::nullopt}, {"-1001", std::nullopt},
-        {"99999999999999999999999", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(parse_integer(c.text, -1000, 1000), c.value);
-    }
-    EXPECT_EQ(parse_token_setting("0107=90"), (std::pair<ID32, double>{107, 90.0}));
-}
-
-TEST(numbers, an_exact_number_is_the_shortest_text_that_reads_back_the_same) {
-    const struct {
-        double value;
-        const char* text;
-    } cases[] = {
-        {204.032, "204.032"},
-        {0.1 + 0.2, "0.30000000000000004"},
-        {100000.0, "100000"},
-        {-0.5, "-0.5"},
-        {1e300, "1e+300"},
-        {5e-324, "5e-324"},
-        {1e15, "1000000000000000"},
-        {1e17, "1e+17"},
-        {0.0001, "0.0001"},
-        {1.5e-7, "1.5e-07"},
-        {std::numeric_limits<double>::infinity(), "inf"},
-        {-std::numeric_limits<double>::infinity(), "-inf"},
-        {nan_value, "nan"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(exact_number(c.value), c.text);
-        const auto back = parse_value(exact_number(c.value));
-        ASSERT_TRUE(back.has_value());
-        if (!std::isnan(c.value)) EXPECT_EQ(*back, c.value);
-    }
-}
-
-TEST(script, a_bad_line_is_named_with_its_number) {
-    const struct {
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {"frame\njump 1 2\n", "s:2: unknown command 'jump'"},
-        {"set 107\n", "s:1: set takes TOKEN VALUE"},
-        {"set 0 5\n", "s:1: '0' is not a token"},
-        {"set 107 ninety\n", "s:1: 'ninety' is not a number"},
-        {"\n\nclick 1.5 2\n", "s:3: X and Y must be whole numbers"},
-        {"click 1 2 thumb\n", "s:1: unknown button 'thumb'"},
-        {"hold 1 2 0\n", "s:1: N must be a whole number from 1"},
-        {"render\n", "s:1: render takes FILE [SCALE]"},
-        {"render a.png 17\n", "s:1: SCALE must be a whole number from 1 to 16"},
-        {"frame -1\n", "s:1: N must be a whole number from 0"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            parse_script(c.text, "s");
-            ADD_FAILURE() << "accepted";
-        } catch (const host_error& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
-        }
     }
 }
 

@@ -75,7 +75,7 @@ TEST(panel_scene, modules_are_found_beside_the_panel_then_in_each_gauges_folder_
         {".dll where there is no .gau; width only keeps the aspect", "\\Other.dll", "", {100, 0, 128, 96}},
         {".gau before .dll; no gauge name takes the first", "\\Both.gau", "", {300, 0, 32, 48}},
         {"not a module", nullptr, "not a gauge module this host can draw: ", {0, 100, 80, 80}},
-        {"no gauge of that name", nullptr, "no gauge \"no_such_gauge\" in it (it holds \"fixture_panel\")",
+        {"no gauge of that name", nullptr, "no gauge \"no_such_gauge\" in ",
          {0, 200, 50, 50}},
         {"no such module", nullptr, "no module nowhere.gau or nowhere.dll beside the panel or in a --gauges folder",
          {100, 200, 80, 80}},
@@ -104,6 +104,9 @@ TEST(panel_scene, modules_are_found_beside_the_panel_then_in_each_gauges_folder_
         }
     }
     EXPECT_NE(s.gauges[3].missing.find("Junk.gau: not a PE module"), std::string::npos) << s.gauges[3].missing;
+    EXPECT_EQ(s.gauges[4].missing,
+              "no gauge \"no_such_gauge\" in " + p.panel.path + "\\Other.dll (it holds \"fixture_panel\")")
+        << "the module file named as found";
 
     // One module file, one load: both lines drive the same records.
     EXPECT_EQ(s.gauges[0].host, s.gauges[8].host);
@@ -118,6 +121,43 @@ TEST(panel_scene, modules_are_found_beside_the_panel_then_in_each_gauges_folder_
     EXPECT_EQ(s.height, 480);
     ASSERT_TRUE(s.background);
     EXPECT_EQ(s.background->width, 64);
+}
+
+// A comma left out runs a name into the next field: the message says so
+// rather than only that there is no such gauge or module.
+TEST(panel_scene, a_name_running_into_a_number_is_told_as_a_missing_comma) {
+    temp_dir dir("comma");
+    dir.copy(fixture_path("fixture_twin"), "Twin.gau");
+    const std::string cfg = dir.put("panel.cfg",
+                                    "[Window00]\n"
+                                    "gauge00=Twin!twin_first 200, 230, 100,, 100\n"
+                                    "gauge01=Twin 200, 10, 10\n"
+                                    "gauge02=Twin!twin_first -5, 10, 10\n"
+                                    "gauge03=Twin!twin_x, 0, 0\n"
+                                    "gauge04=Twin!twin first, 0, 0\n");
+    std::vector<std::string> warnings;
+    const scene s = load_panel_scene(cfg, 0, false, {}, warnings);
+    const std::string hint = "; a comma seems to be missing after ";
+    const struct {
+        const char* line;
+        std::string missing;
+    } rows[] = {
+        {"a gauge name and X", "no gauge \"twin_first 200\" in " + dir.path +
+                                   "\\Twin.gau (it holds \"twin_first\", \"twin_second\")" + hint + "\"twin_first\""},
+        {"a module name and X", "no module Twin 200.gau or Twin 200.dll beside the panel" + hint + "\"Twin\""},
+        {"a negative X", "no gauge \"twin_first -5\" in " + dir.path +
+                             "\\Twin.gau (it holds \"twin_first\", \"twin_second\")" + hint + "\"twin_first\""},
+        {"a name without a number", "no gauge \"twin_x\" in " + dir.path +
+                                        "\\Twin.gau (it holds \"twin_first\", \"twin_second\")"},
+        {"a name with a space but no number", "no gauge \"twin first\" in " + dir.path +
+                                                  "\\Twin.gau (it holds \"twin_first\", \"twin_second\")"},
+    };
+    ASSERT_EQ(s.gauges.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].line);
+        EXPECT_FALSE(s.gauges[i].host);
+        EXPECT_EQ(s.gauges[i].missing, rows[i].missing);
+    }
 }
 
 TEST(panel_scene, a_module_holding_several_gauges_gives_each_by_its_name_from_one_load) {
@@ -141,7 +181,8 @@ TEST(panel_scene, a_module_holding_several_gauges_gives_each_by_its_name_from_on
     EXPECT_EQ(s.gauges[0].box.h, 16);
     EXPECT_EQ(s.gauges[1].box.w, 64);
     EXPECT_FALSE(s.gauges[2].host);
-    EXPECT_EQ(s.gauges[2].missing, "no gauge \"twin_third\" in it (it holds \"twin_first\", \"twin_second\")");
+    EXPECT_EQ(s.gauges[2].missing,
+              "no gauge \"twin_third\" in " + dir.path + "\\Twin.gau (it holds \"twin_first\", \"twin_second\")");
     EXPECT_EQ(s.gauges[3].host, first) << "no gauge name: the module's first";
     // One load of the module, one module_init, whatever the gauges.
     EXPECT_EQ(first->handle(), second->handle());
@@ -273,7 +314,7 @@ TEST(panel_scene, an_unreadable_panel_or_a_window_it_lacks_is_an_error) {
     } rows[] = {
         {cfg, 3, false, cfg + ": has no [Window03] section"},
         {cfg, 1, true, cfg + ": has no [Vcockpit01] section"},
-        {none, 0, false, none + ": cannot be read"},
+        {none, 0, false, none + ": no such file"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);

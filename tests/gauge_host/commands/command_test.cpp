@@ -3,7 +3,7 @@
 // status, never a crash or a wait.
 #include <gtest/gtest.h>
 
-#include "host_test_support.h"
+#include "program.h"
 
 namespace {
 
@@ -29,6 +29,9 @@ TEST(command_line, every_command_explains_itself) {
     EXPECT_PROGRAM("render --help", 0, out, "--scale S");
     EXPECT_PROGRAM("run --help", 0, out, "65879 heading select up");
     EXPECT_PROGRAM("inspect --help", 0, out, "MISSING");
+    EXPECT_PROGRAM("tokens", 0, out, "  106  left-toggle        the lamp of Aquilo's left toggle knob\n");
+    EXPECT_PROGRAM("tokens", 0, out, "  65799  right toggle knob       the right toggle on or off\n");
+    EXPECT_PROGRAM("tokens extra", 2, err, "expected nothing after tokens");
     EXPECT_PROGRAM("", 2, err, "usage: gauge-host");
     EXPECT_PROGRAM("paint x.gau", 2, err, "unknown command 'paint'");
     EXPECT_PROGRAM("render " + in_quotes(fixture_path("fixture_panel")), 2, err, "-o FILE.png missing");
@@ -177,6 +180,19 @@ TEST(command_line, inspect_lists_what_it_can_and_marks_each_problem_where_it_sta
     }
 }
 
+TEST(command_line, every_bad_script_line_is_told_on_a_line_of_its_own) {
+    temp_file script("three_bad.txt", "frame 1\nfly 1 2\nframe\nset 107\nhover 1\n");
+    const program_result r =
+        run_program("run " + in_quotes(fixture_path("fixture_panel")) + " " + in_quotes(script.path));
+    EXPECT_EQ(r.status, 1u);
+    EXPECT_EQ(r.err, "gauge-host: " + script.path +
+                         ":2: unknown command 'fly' (set, click, hold, frame, render, hover, token, texts, light, window, move, place, undo or save): "
+                         "fly 1 2\n"
+                         "gauge-host: " + script.path + ":4: set takes TOKEN VALUE: set 107\n"
+                         "gauge-host: " + script.path + ":5: hover takes X Y: hover 1\n");
+    EXPECT_EQ(r.out, "") << "nothing runs";
+}
+
 TEST(command_line, a_bad_script_line_is_named_before_anything_runs) {
     temp_file picture("never.png");
     temp_file script("bad.txt", "set 1 5\nrender " + picture.path + "\nfly 1 2\n");
@@ -184,7 +200,46 @@ TEST(command_line, a_bad_script_line_is_named_before_anything_runs) {
                    script.path + ":3: unknown command 'fly'");
     EXPECT_FALSE(file_exists(picture.path));
     EXPECT_PROGRAM("run " + in_quotes(fixture_path("fixture_panel")) + " " + in_quotes(script.path + ".none"), 1,
-                   err, script.path + ".none: cannot be read");
+                   err, script.path + ".none: no such file");
+}
+
+// A file that is not there, a folder on its way that is not there, and a
+// folder where a file should be: each told the same way whichever file it
+// is and whichever command reads or writes it.
+TEST(command_line, one_fault_is_told_in_one_wording_whatever_the_file) {
+    const std::string module = in_quotes(fixture_path("fixture_panel"));
+    const std::string none = std::string(GAUGE_HOST_FIXTURE_DIR) + "/no_such", folder = GAUGE_HOST_FIXTURE_DIR;
+    temp_file script("wording.txt", "frame\n");
+    const struct {
+        const char* name;
+        std::string args;
+        std::string message;
+    } rows[] = {
+        {"a module", "render " + in_quotes(none + ".gau") + " -o x.png", none + ".gau: no such file"},
+        {"a script", "run " + module + " " + in_quotes(none + ".txt"), none + ".txt: no such file"},
+        {"a panel", "panel list " + in_quotes(none + ".cfg"), none + ".cfg: no such file"},
+        {"a module's folder", "inspect " + in_quotes(none + "/m.gau"), none + "/m.gau: no such folder"},
+        {"a script's folder", "run " + module + " " + in_quotes(none + "/s.txt"), none + "/s.txt: no such folder"},
+        {"a panel's folder", "panel list " + in_quotes(none + "/p.cfg"), none + "/p.cfg: no such folder"},
+        {"a picture's folder", "render " + module + " -o " + in_quotes(none + "/x.png"),
+         none + "/x.png: no such folder"},
+        {"a script's picture's folder", "run " + module + " -", none + "/y.png: no such folder"},
+        {"a trace's folder", "show " + module + " --trace " + in_quotes(none + "/t.txt"),
+         none + "/t.txt: no such folder"},
+        {"a folder for a module", "inspect " + in_quotes(folder), folder + ": is a folder, not a file"},
+        {"a folder for a script", "run " + module + " " + in_quotes(folder), folder + ": is a folder, not a file"},
+        {"a folder for a panel", "panel list " + in_quotes(folder), folder + ": is a folder, not a file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const program_result r =
+            run_program(row.args, row.args.find(" -") != std::string::npos && row.args.back() == '-'
+                                      ? "render \"" + none + "/y.png\"\n"
+                                      : "");
+        EXPECT_EQ(r.status, 1u) << r.out << r.err;
+        EXPECT_NE(r.err.find(row.message + "\n"), std::string::npos) << "wanted \"" << row.message << "\" in: " << r.err;
+        EXPECT_EQ(r.err.find("Windows error"), std::string::npos) << r.err;
+    }
 }
 
 TEST(command_line, render_writes_a_png_of_the_gauge_at_its_scale) {

@@ -64,7 +64,8 @@ TEST(panel_cfg, gauge_lines_read_whatever_their_spacing_case_and_number_of_field
         {13, "gauge04", "Fuel", "Gauge", 7, 8, 50, 60, {"FO", "extra two"}},
         {14, "gauge05", "Radio", "", 9, 10, none, none, {}},  // the module only
         {17, "gauge06", "Aquilo", "Aquilo", 10, 20, none, none, {}},  // placed a second time
-        {18, "gauge07", "Citt\xe0", "Orologio", 11, 12, none, none, {}},  // ANSI, no newline at the end
+        // Windows-1252, read into UTF-8; no newline at the end
+        {18, "gauge07", "Citt\xC3\xA0", "Orologio", 11, 12, none, none, {}},
     };
     ASSERT_EQ(w.gauges.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) expect_gauge(w.gauges[i], rows[i]);
@@ -92,7 +93,7 @@ TEST(panel_cfg, windows_keep_their_sizes_bitmaps_colours_and_titles) {
         {"Window00", false, 0, "Main panel", 1024, std::nullopt, std::nullopt, std::nullopt, "main.bmp",
          std::nullopt, true, "100", 1},
         // Variants only: the largest screen's; an ANSI title; hidden; no gauges.
-        {"Window01", false, 1, "Radio di bordo \xe8", 300, 200, 600, 400, "radio_1280.bmp", 0x1E140Au, false,
+        {"Window01", false, 1, "Radio di bordo \xC3\xA8", 300, 200, 600, 400, "radio_1280.bmp", 0x1E140Au, false,
          "100", 0},
         // Fewer titles than windows; neither size nor bitmap.
         {"Window02", false, 2, "", std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr, std::nullopt,
@@ -207,7 +208,7 @@ TEST(panel_cfg, only_a_file_that_cannot_be_read_is_an_error) {
         gauge_host::read_panel_cfg(missing, warnings);
         ADD_FAILURE() << "read a file that is not there";
     } catch (const gauge_host::host_error& e) {
-        EXPECT_EQ(std::string(e.what()), missing + ": cannot be read");
+        EXPECT_EQ(std::string(e.what()), missing + ": no such file");
     }
     const panel_cfg empty = gauge_host::parse_panel_cfg("", "empty.cfg", warnings);
     EXPECT_TRUE(empty.windows.empty());

@@ -132,7 +132,9 @@ TEST(messages, script_lines_are_echoed_escaped_and_cut) {
         std::string message;
     } cases[] = {
         {"a byte-order mark before line 1", "\xEF\xBB\xBFtoken 1\n", 0, ""},
-        {"control characters", "fly \x1B[31mred\x07\n", 1, ":1: unknown command 'fly': fly \\x1B[31mred\\x07"},
+        {"control characters", "fly \x1B[31mred\x07\n", 1,
+         ":1: unknown command 'fly' (set, click, hold, frame, render, hover, token, texts, light, window, move, place, undo or save): fly "
+         "\\x1B[31mred\\x07"},
         {"a line too long", "# " + std::string(5000, 'x') + "\n", 1, ":1: a line of 5002 bytes, more than 1000: # xxx"},
         {"too many lines", std::string(100001 * 2, '\n'), 1, ": more than 100000 lines"},
         {"a quote without its end", "render \"a b.png\n", 1, ":1: a double quote without its end: render \"a b.png"},
@@ -158,6 +160,9 @@ TEST(messages, the_terminal_gets_plain_lines_and_files_are_what_they_say) {
     temp_folder t;
     const std::string aquilo = quoted(dist_path("Aquilo.gau"));
     const std::string bitmap = quoted(std::string(GAUGE_HOST_EXAMPLE_DIR) + "/panel.bmp");
+    // Saved in Windows-1252, as most panel files are.
+    const std::string cp1252 = t.path + "/cp1252.cfg";
+    t.write(cp1252, "[Window Titles]\nWindow00=Pannello \xE8 spia\n[Window00]\ngauge00=Citt\xE0!Orologio, 0, 0\n");
     const struct {
         const char* name;
         std::string args, input;
@@ -174,6 +179,12 @@ TEST(messages, the_terminal_gets_plain_lines_and_files_are_what_they_say) {
          "con.png: names the device CON"},
         {"a picture that is not a .png", "render " + aquilo + " -o picture.jpg", "", 2, true,
          "-o picture.jpg: the picture is a PNG; name it FILE.png"},
+        {"a panel's title in Windows-1252, printed in UTF-8", "panel list " + quoted(cp1252), "", 0, false,
+         "title \"Pannello \xC3\xA8 spia\""},
+        {"a panel's names in Windows-1252, printed in UTF-8", "panel list " + quoted(cp1252), "", 0, false,
+         "gauge00 Citt\xC3\xA0!Orologio, box 0, 0, 80 x 80: missing: no module Citt\xC3\xA0.gau"},
+        {"a module's text in Windows-1252, printed in UTF-8", "run " + quoted(fixture_path("fixture_control_text")) + " -",
+         "texts\n", 0, false, " text \"\\x1B[2J\\x070\xC2\xB0\"\n"},
         {"a bitmap for the panel file: listed", "panel list " + bitmap, "", 1, true,
          "panel.bmp: has no [WindowNN] or [VcockpitNN] section\n"},
         {"a bitmap for the panel file: drawn", "panel render " + bitmap + " -o " + quoted(t.path + "/p.png"), "", 1,
@@ -237,41 +248,6 @@ TEST(file_names, every_file_of_a_panel_may_be_named_in_any_script) {
         recording.click({75, 157}, gauge_host::mouse_button::left);
         EXPECT_TRUE(t.exists(dir + "/\xD0\xB7.txt"));
     }
-}
-
-TEST(messages, printable_escapes_control_characters_and_cuts_long_text) {
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain", "plain"},
-        {"tab\there\r\n", "tab\\there\\r\\n"},
-        {std::string("nul\0bell\x07", 9), "nul\\x00bell\\x07"},
-        {std::string(250, 'a'), std::string(200, 'a') + "..."},
-        // Never cut inside a character: 199 bytes, then a 3-byte one.
-        {std::string(199, 'a') + "\xE6\x9D\xBF" + "tail", std::string(199, 'a') + "..."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.in.substr(0, 20));
-        EXPECT_EQ(gauge_host::printable(c.in), c.out);
-    }
-}
-
-TEST(messages, the_heap_free_report_line_escapes_by_the_same_rule_and_never_cuts_a_character) {
-    char out[64];
-    // Module text as one clause: white space runs made one space, none at
-    // either end, control characters escaped as printable escapes them.
-    const std::string said = " terminate called\n  what():\x1B end \n";
-    std::size_t n =
-        gauge_host::printable_into(out, sizeof out, said.data(), said.size(), 40, gauge_host::white_space::collapsed);
-    EXPECT_EQ(std::string(out, n), "terminate called what():\\x1B end");
-    // Cut at 10 bytes, never inside the 3-byte character that straddles it.
-    const std::string wide = std::string(8, 'a') + "\xE6\x9D\xBF" + "tail";
-    n = gauge_host::printable_into(out, sizeof out, wide.data(), wide.size(), 10);
-    EXPECT_EQ(std::string(out, n), std::string(8, 'a') + "...");
-    EXPECT_EQ(gauge_host::printable(wide, 10), std::string(8, 'a') + "...");
-    gauge_host::fixed_line line;
-    line.add("exception ").add_hex(0xC0000005, 8).add(" at +").add_hex(0x156F, 0).add(" #").add_number(42);
-    EXPECT_EQ(std::string(line.data(), line.size()), "exception 0xC0000005 at +0x156F #42");
 }
 
 TEST(output_files, an_empty_or_unwritable_output_leaves_nothing_behind) {
