@@ -70,6 +70,7 @@ const std::string mixed_panel =
     "zorder=3\n"
     "gauge00=Fuel!Gauge, 5, 6, 221,,FO ; an empty height\r\n"
     "gauge01=Fuel!Gauge, 7, 8, 50, 60, FO, extra two // two extra\n"
+    "gauge02=Orologi\xe8!Ora \x80, 11, 12, 40, 40 // Windows-1252 before the box\n"
     "[Vcockpit01]\r\n"
     "texture=$vc\r\n"
     "gauge00=Fuel!Gauge, 1, 2, 64, 64\r\n"
@@ -170,6 +171,9 @@ const move_row move_rows[] = {
     {"mixed: an empty height field filled", &mixed_panel, "Window00/gauge00", {5, 6, 221, 100},
      "gauge00=Fuel!Gauge, 5, 6, 221,,FO ; an empty height\r\n",
      "gauge00=Fuel!Gauge, 5, 6, 221,100,FO ; an empty height\r\n"},
+    {"mixed: Windows-1252 bytes before the box, which the reader shows as UTF-8", &mixed_panel, "Window00/gauge02",
+     {13, 14, 40, 40}, "gauge02=Orologi\xe8!Ora \x80, 11, 12, 40, 40 // Windows-1252 before the box\n",
+     "gauge02=Orologi\xe8!Ora \x80, 13, 14, 40, 40 // Windows-1252 before the box\n"},
     {"mixed: a texture of the 3D cockpit", &mixed_panel, "VCockpit01/gauge00", {3, 4, 64, 64},
      "gauge00=Fuel!Gauge, 1, 2, 64, 64\r\n", "gauge00=Fuel!Gauge, 3, 4, 64, 64\r\n"},
 };
