@@ -83,3 +83,7 @@ cp "$root_examples/panel.bmp" "$dist/Aquilo.gau" "$dist/Cisterna_L.gau" "$dist/C
 sed 's/^visible=0/visible=1/' "$root_examples/panel.cfg" >"$panel/panel.cfg"
 measure "$panel" "example screen 1280x1024, pop-up open, still" "$panel/panel.cfg" --no-aircraft
 measure "$panel" "example screen 1280x1024, pop-up open, flying" "$panel/panel.cfg" "${flying[@]}"
+# The same at the main panel's own size, where the gauges are drawn at
+# scales 1 and 2, as side by side above.
+measure "$panel" "example screen 800x450, pop-up open, flying" "$panel/panel.cfg" --screen 800x450 "${flying[@]}"
+measure "$panel" "example main panel alone (--window 0), flying" "$panel/panel.cfg" --window 0 "${flying[@]}"
