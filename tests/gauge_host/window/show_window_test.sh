@@ -671,6 +671,40 @@ if start_window trace_breaks.txt "$fixtures/fixture_moves_area.gau" --scale 2 --
   [ "$copies_after" -le "$copies_before" ] || fail "a private copy was left in $temp_unix"
 fi
 
+# ---- a module that breaks the calling convention in its update ---------------------
+
+# The frames stop and the window stays, saying why in its title and trace;
+# closed, it ends with that line and status 1.
+if [ -f "$fixtures/misbehaving_value_cdecl.gau" ]; then
+  : >trace_cdecl.txt
+  wine "$exe" show "$fixtures/misbehaving_value_cdecl.gau" --trace trace_cdecl.txt >window.out 2>&1 &
+  window_pid=$!
+  trace=trace_cdecl.txt
+  if wait_for 0 'frames stopped: .*does not remove its own arguments' 30 >/dev/null; then
+    pass "a convention break stops the frames and is traced"
+    sleep 0.5
+    case "$(xdotool getwindowname "$(shown_window)")" in
+      *"stopped: "*"does not remove its own arguments"*) pass "the title says why the frames stopped" ;;
+      *) fail "title after the break: $(xdotool getwindowname "$(shown_window)")" ;;
+    esac
+    press_key Escape
+    deadline=$((SECONDS + 15))
+    while kill -0 "$window_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.1; done
+    wait "$window_pid"
+    status=$?
+    window_pid=
+    [ $status -eq 1 ] && grep -q 'does not remove its own arguments' window.out &&
+      pass "closed, the window ends with the break's line and status 1" ||
+      fail "closed after the break: status $status, $(cat window.out)"
+  else
+    fail "no stop traced for the convention break: $(tail -3 trace_cdecl.txt) $(cat window.out)"
+    kill "$window_pid" 2>/dev/null
+    window_pid=
+  fi
+else
+  fail "$fixtures/misbehaving_value_cdecl.gau is missing; build first"
+fi
+
 # ---- placing the gauges of a panel.cfg by hand ----------------------------------------
 
 # E, a drag by a known number of screen pixels, the keys, Ctrl+S: the saved

@@ -62,7 +62,11 @@ LRESULT CALLBACK window_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam)
 
 void show_window::open() {
     // The gauges' first update, so that the first picture shows it.
-    panel_.frame(0);
+    try {
+        panel_.frame(0);
+    } catch (const host_error& e) {
+        stop(e.what());
+    }
     // The common controls (slider, tooltip) are loaded only for the
     // window: loading them registers window classes, which brings up
     // Wine's desktop process, and every other command has no use for it.
@@ -124,7 +128,10 @@ void show_window::open() {
     UpdateWindow(window_);
     SetFocus(window_);
     last_frame_ = now();
-    SetTimer(window_, frame_timer, UINT(std::max(1.0, std::round(1000.0 / options_.rate))), nullptr);
+    if (stopped_)
+        show_title();
+    else
+        SetTimer(window_, frame_timer, UINT(std::max(1.0, std::round(1000.0 / options_.rate))), nullptr);
     SetTimer(window_, watch_timer, watch_every_ms, nullptr);
 }
 
@@ -190,6 +197,7 @@ void show_window::show_title() {
     const std::string& reload = panel_.reload_problem();
     if (!reload.empty()) title += " - reload failed: " + reload;
     if (!edit_problem_.empty()) title += " - " + edit_problem_;
+    if (!stopped_why_.empty()) title += " - stopped: " + stopped_why_;
     if (!note_.empty()) title += " - " + note_;
     SetWindowTextW(window_, widen(printable(title, 1000)).c_str());
 }
@@ -210,6 +218,14 @@ void show_window::close() {
     KillTimer(window_, hover_timer);
     KillTimer(window_, note_timer);
     PostQuitMessage(0);
+}
+
+void show_window::stop(const std::string& why) {
+    // The module's fault, told by the call it happened in: the frames
+    // stop, and the window stays to show what the user must know.
+    stopped_ = std::current_exception();
+    stopped_why_ = why;
+    panel_.trace().line("frames stopped: " + why);
 }
 
 void show_window::fail(std::exception_ptr e) {
@@ -276,7 +292,7 @@ void show_window::key(unsigned vk) {
         last_frame_ = now();
         break;
     case show_action::step:
-        if (!paused_) break;
+        if (!paused_ || stopped_) break;
         panel_.trace().line("step");
         run_frame(1.0 / options_.rate);
         break;
@@ -370,11 +386,17 @@ LRESULT show_window::handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam) 
     case WM_TIMER:
         switch (wparam) {
         case frame_timer: {
-            if (paused_) return 0;
+            if (paused_ || stopped_) return 0;
             const unsigned long t = now();
             const double seconds = (t - last_frame_) / 1000.0;
             last_frame_ = t;
-            run_frame(seconds);
+            try {
+                run_frame(seconds);
+            } catch (const host_error& e) {
+                stop(e.what());
+                KillTimer(window_, frame_timer);
+                show_title();
+            }
             return 0;
         }
         case watch_timer:
@@ -427,7 +449,7 @@ void run_show_window(live_panel& panel, const show_window_options& options) {
             TranslateMessage(&m);
             DispatchMessageW(&m);
         }
-        failure = w.failure();
+        failure = w.failure() ? w.failure() : w.stopped();
     } catch (...) {
         failure = std::current_exception();
     }

@@ -55,6 +55,12 @@ public:
     // A failure while a message was handled: the loop ends and tells it.
     void fail(std::exception_ptr e);
     std::exception_ptr failure() const { return failure_; }
+    // A frame that failed (a module that broke a rule while updating):
+    // the window stays, saying why in its title, and is told when it
+    // closes.
+    std::exception_ptr stopped() const { return stopped_; }
+    // Called in a catch block: its exception is the one told.
+    void stop(const std::string& why);
     LRESULT handle(HWND w, UINT message, WPARAM wparam, LPARAM lparam);
 
 private:
@@ -147,6 +153,8 @@ private:
     int buttons_down_ = 0;
     mouse_button held_button_ = mouse_button::left;
     std::exception_ptr failure_;
+    std::exception_ptr stopped_;
+    std::string stopped_why_;
     // Editing.
     int selected_ = -1, edit_hover_ = -1;
     enum class drag_kind { none, move, size, move_window, size_window } drag_ = drag_kind::none;
