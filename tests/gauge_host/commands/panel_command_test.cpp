@@ -392,4 +392,35 @@ TEST(panel_command, a_callback_breaking_the_calling_convention_fails_every_mode_
     }
 }
 
+// A box or a window far larger than the picture is drawn where the picture
+// holds it, never made whole: no crash, no allocation that cannot be met.
+TEST(panel_command, a_box_or_window_far_larger_than_the_picture_is_drawn_not_a_crash) {
+    temp_dir dir("enormous");
+    dir.copy(dist_path("Cisterna_L.gau"), "Cisterna_L.gau");
+    dir.put("panel.cfg",
+            "[Window Titles]\nWindow00=Main\nWindow01=Big\n"
+            "[Window00]\nsize_mm=100,100\ngauge00=Missing!Clock, 0, 0, 16384, 16384\n"
+            "gauge01=Cisterna_L!Cisterna_L, 50, 50, 16384, 16384\n"
+            "[Window01]\nsize_mm=10,10\nwindow_size_ratio=100000\n");
+    const struct {
+        const char* name;
+        std::string args;
+        std::string says;
+    } rows[] = {
+        {"one window at scale 16", "panel render panel.cfg --window 0 --scale 16 -o one.png",
+         "one.png: [Window00] 1600 x 1600, 2 gauges, 1 missing"},
+        {"a window a million times the screen", "panel render panel.cfg --screen 1280x1024 -o screen.png",
+         "screen.png: the screen, 1280 x 1024, 2 windows (2 open), 2 gauges, 1 missing"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const program_result r = run_program(row.args, {}, dir.path);
+        EXPECT_EQ(r.status, 0u) << r.err;
+        expect_in(r.out, {row.says});
+    }
+    const program_result screen = run_program("panel list panel.cfg --screen 1280x1024", {}, dir.path);
+    expect_in(screen.err, {"panel.cfg:9: [Window01] covers 1000000% x 1000000% of the screen: drawn from its edge at "
+                           "400% x 400% at most and cut off beyond it"});
+}
+
 }  // namespace

@@ -177,6 +177,9 @@ placement place_scene(const scene& s, double factor) {
             const PIXPOINT size = g.host->gauge_size();
             const double need = std::max(double(box.w) / size.x, double(box.h) / size.y);
             k = std::clamp(int(std::ceil(need - 1e-9)), 1, 16);
+            // A gauge in a box far larger than the window is drawn no
+            // finer than the largest picture allows (as place_scene's).
+            while (k > 1 && double(size.x) * k * size.y * k > double(1LL << 25)) --k;
         }
         p.scales.push_back(k);
     }
@@ -281,17 +284,22 @@ compositor::compositor(const scene& s, double factor) : scene_(s), placed_(place
     placeholders_.resize(s.gauges.size());
     const lighting light(s.light.colour());
     // The panel itself is lit as the gauges' unlit elements are.
-    auto layer_of = [&](const std::optional<image>& bitmap, RGB32 colour, int w, int h) {
+    const PIXBOX whole{0, 0, placed_.width, placed_.height};
+    // Only the part of a window the picture holds is made: a window may
+    // reach far beyond the screen.
+    auto layer_of = [&](const std::optional<image>& bitmap, RGB32 colour, PIXBOX rect) {
         window_layer layer;
-        if (bitmap) {
+        layer.box = meet(rect, whole);
+        if (bitmap && layer.box.w > 0 && layer.box.h > 0) {
             // The panel bitmap's pure black is where the simulator lets the
             // outside world show through: transparent, like every bitmap's
             // pure black here.
             std::vector<rgba> keyed(bitmap->pixels);
             for (rgba& px : keyed)
                 if (is_pure_black(px)) px.a = 0;
-            canvas c(w, h, 1);
-            stretch_over(c, {0, 0, c.width, c.height}, keyed.data(), bitmap->width, bitmap->height, {0, 0, w, h});
+            canvas c(layer.box.w, layer.box.h, 1);
+            stretch_over(c, {0, 0, c.width, c.height}, keyed.data(), bitmap->width, bitmap->height,
+                         {rect.x - layer.box.x, rect.y - layer.box.y, rect.w, rect.h});
             layer.pixels = std::move(c.pixels);
         } else {
             layer.fill = opaque(colour);
@@ -303,17 +311,17 @@ compositor::compositor(const scene& s, double factor) : scene_(s), placed_(place
         return layer;
     };
     if (s.windows.empty()) {
-        layers_.push_back(layer_of(s.background, s.background_color, placed_.width, placed_.height));
+        layers_.push_back(layer_of(s.background, s.background_color, whole));
     } else {
         // The outside world is not lit by the cockpit's lamps.
         outside_ = opaque(s.light.night ? outside_by_night : outside_by_day);
         for (std::size_t i = 0; i < s.windows.size(); ++i)
-            layers_.push_back(layer_of(s.windows[i].background, s.windows[i].background_color, placed_.windows[i].w,
-                                       placed_.windows[i].h));
+            layers_.push_back(layer_of(s.windows[i].background, s.windows[i].background_color, placed_.windows[i]));
     }
 }
 
-void compositor::draw_layer(canvas& out, PIXBOX clip, const window_layer& layer, PIXBOX box, bool over) {
+void compositor::draw_layer(canvas& out, PIXBOX clip, const window_layer& layer, bool over) {
+    const PIXBOX& box = layer.box;
     const span all = within(out, clip, box);
     if (all.empty()) return;
     if (!layer.pixels.empty() && over) {
@@ -339,9 +347,12 @@ void compositor::draw(canvas& out, PIXBOX clip, const picture_source& pictures) 
             const PIXBOX& box = placed_.boxes[i];
             if (g.window != window || within(out, within_clip, box).empty()) continue;
             if (!g.host) {
+                // Made for the part of its box the picture holds: a box may
+                // be far larger than the window.
+                const PIXBOX shown = meet(box, whole);
                 auto& p = placeholders_[i];
-                if (!p) p = placeholder_picture(g, box, placed_.units_x[i]);
-                stretch_over(out, within_clip, p->pixels.data(), p->width, p->height, box);
+                if (!p) p = placeholder_picture(g, shown, placed_.units_x[i]);
+                stretch_over(out, within_clip, p->pixels.data(), p->width, p->height, shown);
                 continue;
             }
             const canvas* picture = pictures(int(i), placed_.scales[i]);
@@ -352,17 +363,17 @@ void compositor::draw(canvas& out, PIXBOX clip, const picture_source& pictures) 
     if (scene_.windows.empty()) {
         // One window: its panel is the bottom of the picture, transparent
         // where the panel is.
-        draw_layer(out, clip, layers_.front(), whole, false);
+        draw_layer(out, clip, layers_.front(), false);
         draw_gauges(-1, clip);
         return;
     }
-    draw_layer(out, clip, {{}, outside_}, whole, false);
+    draw_layer(out, clip, {{}, outside_, whole}, false);
     for (std::size_t w = 0; w < scene_.windows.size(); ++w) {
         if (!scene_.windows[w].shown) continue;
         // A window's gauges end at its edges, as a window's do.
         const PIXBOX inside = meet(clip, placed_.windows[w]);
         if (inside.w <= 0 || inside.h <= 0) continue;
-        draw_layer(out, inside, layers_[w], placed_.windows[w], true);
+        draw_layer(out, inside, layers_[w], true);
         draw_gauges(int(w), inside);
     }
 }

@@ -85,10 +85,11 @@ private:
     // What lies under the gauges of one window at the output size: its
     // bitmap, or its fill where it has none.
     struct window_layer {
-        std::vector<rgba> pixels;  // the window's output box; empty: fill
+        std::vector<rgba> pixels;  // box's pixels; empty: fill
         rgba fill{};
+        PIXBOX box{0, 0, 0, 0};  // the part of the window within the picture, output pixels
     };
-    void draw_layer(canvas& out, PIXBOX clip, const window_layer& layer, PIXBOX box, bool over);
+    void draw_layer(canvas& out, PIXBOX clip, const window_layer& layer, bool over);
     std::vector<window_layer> layers_;  // one window's own, or one per screen window
     rgba outside_{};
     std::vector<std::optional<canvas>> placeholders_;  // per gauge line, made when first drawn

@@ -8,6 +8,9 @@ namespace gauge_host {
 
 namespace {
 
+// The most of the screen a window covers along either axis: 400%.
+constexpr double max_window_share = 4;
+
 std::string fraction(double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
@@ -107,9 +110,17 @@ screen_box window_box(const panel_cfg& cfg, const cfg_window& w, int space_w, in
                                     " gives no area: the size follows size_mm instead");
         }
     }
-    if (box.w > 1 || box.h > 1)
-        warn(w.share_w ? "window_size" : "size_mm", "covers " + percent(box.w) + " x " + percent(box.h) +
-                                                        " of the screen: drawn from its edge and cut off beyond it");
+    if (box.w > 1 || box.h > 1) {
+        // Beyond a few screens a window is a typing error, and its picture
+        // would not fit in memory.
+        const double w_now = box.w, h_now = box.h;
+        box.w = std::min(box.w, max_window_share), box.h = std::min(box.h, max_window_share);
+        warn(w.share_w ? "window_size" : "size_mm",
+             "covers " + percent(w_now) + " x " + percent(h_now) + " of the screen: drawn from its edge" +
+                 (box.w != w_now || box.h != h_now ? " at " + percent(box.w) + " x " + percent(box.h) + " at most"
+                                                   : std::string()) +
+                 " and cut off beyond it");
+    }
     // The place: window_pos, else the position grid (lower centre by
     // default).
     if (w.pos_x) {
