@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "draw/png.h"
-#include "scene/panel_scene.h"
+#include "panel/panel_scene.h"
 #include "scene/scene_runner.h"
 #include "timing.h"
 

@@ -9,7 +9,7 @@
 
 #include "host_test_support.h"
 #include "scene/compose.h"
-#include "scene/panel_scene.h"
+#include "panel/panel_scene.h"
 #include "script/session_record.h"
 #include "session/live_panel.h"
 

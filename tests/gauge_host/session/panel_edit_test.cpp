@@ -14,7 +14,7 @@
 #include "panel_test_support.h"
 #include "script/script.h"
 #include "script/session_record.h"
-#include "scene/panel_scene.h"
+#include "panel/panel_scene.h"
 #include "session/live_panel.h"
 #include "support/errors.h"
 

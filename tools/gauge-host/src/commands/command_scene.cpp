@@ -2,7 +2,7 @@
 
 #include "commands/command.h"
 #include "edit/scene_view.h"
-#include "scene/panel_scene.h"
+#include "panel/panel_scene.h"
 #include "scene/scene_runner.h"
 #include "script/script.h"
 #include "script/script_runner.h"

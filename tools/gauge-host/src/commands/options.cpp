@@ -4,7 +4,7 @@
 
 #include "commands/command.h"
 #include "guard/call_guard.h"
-#include "scene/panel_cfg.h"
+#include "panel/panel_cfg.h"
 #include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"

@@ -2,9 +2,9 @@
 #include <ostream>
 
 #include "commands/command.h"
-#include "scene/panel_cfg.h"
-#include "scene/panel_scene.h"
-#include "scene/screen_layout.h"
+#include "panel/panel_cfg.h"
+#include "panel/panel_scene.h"
+#include "panel/screen_layout.h"
 #include "support/display.h"
 #include "support/errors.h"
 

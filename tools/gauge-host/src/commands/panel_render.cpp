@@ -4,8 +4,8 @@
 
 #include "commands/command.h"
 #include "draw/png.h"
-#include "scene/panel_cfg.h"
-#include "scene/panel_scene.h"
+#include "panel/panel_cfg.h"
+#include "panel/panel_scene.h"
 #include "scene/scene_runner.h"
 #include "support/display.h"
 #include "support/errors.h"

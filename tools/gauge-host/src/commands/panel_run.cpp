@@ -3,7 +3,7 @@
 #include "commands/command.h"
 #include "edit/panel_document.h"
 #include "scene/aircraft.h"
-#include "scene/panel_scene.h"
+#include "panel/panel_scene.h"
 #include "script/script.h"
 #include "support/errors.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/panel_cfg.h"
+#include "panel/panel_cfg.h"
 
 namespace gauge_host {
 

@@ -1,7 +1,7 @@
 #include "edit/scene_view.h"
 
-#include "scene/panel_scene.h"
-#include "scene/screen_layout.h"
+#include "panel/panel_scene.h"
+#include "panel/screen_layout.h"
 
 namespace gauge_host {
 

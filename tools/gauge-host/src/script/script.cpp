@@ -10,7 +10,7 @@
 
 #include "draw/png.h"
 #include "scene/aircraft.h"
-#include "scene/panel_cfg.h"
+#include "panel/panel_cfg.h"
 #include "support/display.h"
 #include "support/errors.h"
 #include "support/file_access.h"

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "scene/flight_model.h"
-#include "scene/panel_cfg.h"
+#include "panel/panel_cfg.h"
 #include "script/script.h"
 #include "support/ascii.h"
 #include "support/display.h"

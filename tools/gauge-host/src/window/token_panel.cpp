@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "scene/panel_cfg.h"
+#include "panel/panel_cfg.h"
 #include "scene/vocabulary.h"
 #include "support/errors.h"
 #include "support/file_access.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "scene/panel_cfg.h"
-#include "scene/screen_layout.h"
+#include "panel/panel_cfg.h"
+#include "panel/screen_layout.h"
 
 using gauge_host::panel_cfg;
 using gauge_host::screen_window;

@@ -1,4 +1,4 @@
-#include "scene/panel_scene.h"
+#include "panel/panel_scene.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <new>
 
 #include "draw/bitmap_file.h"
-#include "scene/screen_layout.h"
+#include "panel/screen_layout.h"
 #include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"

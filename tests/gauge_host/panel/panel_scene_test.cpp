@@ -11,7 +11,7 @@
 #include "fixture_events.h"
 #include "host_test_support.h"
 #include "panel_test_support.h"
-#include "scene/panel_scene.h"
+#include "panel/panel_scene.h"
 #include "scene/scene_runner.h"
 #include "support/errors.h"
 

@@ -1,4 +1,4 @@
-#include "scene/screen_layout.h"
+#include "panel/screen_layout.h"
 
 #include <algorithm>
 #include <cmath>

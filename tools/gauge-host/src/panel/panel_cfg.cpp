@@ -1,4 +1,4 @@
-#include "scene/panel_cfg.h"
+#include "panel/panel_cfg.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/panel_cfg.h"
+#include "panel/panel_cfg.h"
 #include "scene/scene.h"
 
 namespace gauge_host {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/panel_cfg.h"
+#include "panel/panel_cfg.h"
 #include "support/errors.h"
 
 using gauge_host::cfg_gauge;
