@@ -8,8 +8,8 @@
 #include "host_test_support.h"
 #include "script/session_record.h"
 #include "support/display.h"
-#include "support/terminal.h"
-#include "support/trace.h"
+#include "system/terminal.h"
+#include "system/trace.h"
 
 namespace {
 

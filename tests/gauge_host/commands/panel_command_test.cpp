@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "program.h"
 #include "panel_test_support.h"
+#include "program.h"
 
 namespace {
 

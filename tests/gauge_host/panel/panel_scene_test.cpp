@@ -10,8 +10,8 @@
 
 #include "fixture_events.h"
 #include "host_test_support.h"
-#include "panel_test_support.h"
 #include "panel/panel_scene.h"
+#include "panel_test_support.h"
 #include "scene/scene_runner.h"
 #include "support/errors.h"
 

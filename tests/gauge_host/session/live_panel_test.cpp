@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "host_test_support.h"
-#include "scene/compose.h"
 #include "panel/panel_scene.h"
+#include "scene/compose.h"
 #include "script/session_record.h"
 #include "session/live_panel.h"
 

@@ -11,10 +11,10 @@
 
 #include "edit/panel_document.h"
 #include "host_test_support.h"
+#include "panel/panel_scene.h"
 #include "panel_test_support.h"
 #include "script/script.h"
 #include "script/session_record.h"
-#include "panel/panel_scene.h"
 #include "session/live_panel.h"
 #include "support/errors.h"
 

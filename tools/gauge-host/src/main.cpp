@@ -10,9 +10,9 @@
 
 #include "commands/cli.h"
 #include "guard/call_guard.h"
-#include "support/file_access.h"
-#include "support/terminal.h"
-#include "support/wine.h"
+#include "system/file_access.h"
+#include "system/terminal.h"
+#include "system/wine.h"
 
 int main() {
     // A module that faults or hangs ends the run with one line naming the

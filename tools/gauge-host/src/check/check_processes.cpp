@@ -13,9 +13,9 @@
 
 #include "check/check.h"
 #include "guard/call_guard.h"
-#include "support/child_process.h"
 #include "support/display.h"
 #include "support/errors.h"
+#include "system/child_process.h"
 
 namespace gauge_host {
 

@@ -2,8 +2,8 @@
 
 #include "check/check.h"
 #include "commands/command.h"
-#include "support/child_process.h"
 #include "support/errors.h"
+#include "system/child_process.h"
 
 namespace gauge_host {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "gauges.h"
 #include "edit/panel_document.h"
+#include "gauges.h"
 #include "scene/flight_model.h"
 #include "scene/scene.h"
 

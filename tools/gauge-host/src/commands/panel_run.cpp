@@ -2,8 +2,8 @@
 
 #include "commands/command.h"
 #include "edit/panel_document.h"
-#include "scene/aircraft.h"
 #include "panel/panel_scene.h"
+#include "scene/aircraft.h"
 #include "script/script.h"
 #include "support/errors.h"
 

@@ -8,7 +8,7 @@
 #include "session/live_panel.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/trace.h"
+#include "system/trace.h"
 #include "window/show_keys.h"
 #include "window/show_window.h"
 

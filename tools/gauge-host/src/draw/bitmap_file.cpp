@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "support/dib.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/dib.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

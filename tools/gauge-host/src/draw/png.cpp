@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/dib.h"
+#include "system/dib.h"
 
 namespace gauge_host {
 

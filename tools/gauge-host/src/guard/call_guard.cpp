@@ -11,7 +11,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "support/terminal.h"
+#include "system/terminal.h"
 
 namespace gauge_host {
 

@@ -12,9 +12,9 @@
 #include "pe/pe_imports.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/file_access.h"
 #include "support/numbers.h"
-#include "support/private_copy.h"
+#include "system/file_access.h"
+#include "system/private_copy.h"
 
 namespace gauge_host {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

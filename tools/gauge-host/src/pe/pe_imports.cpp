@@ -12,7 +12,7 @@
 #include "pe/pe_image.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

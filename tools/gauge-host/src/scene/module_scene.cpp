@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "scene/scene.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

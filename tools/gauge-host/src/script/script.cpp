@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "draw/png.h"
-#include "scene/aircraft.h"
 #include "panel/panel_cfg.h"
+#include "scene/aircraft.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

@@ -7,8 +7,8 @@
 #include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/file_access.h"
 #include "support/numbers.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <set>
 
-#include "scene/flight_model.h"
 #include "panel/panel_cfg.h"
+#include "scene/flight_model.h"
 #include "script/script.h"
 #include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

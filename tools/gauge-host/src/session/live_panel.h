@@ -19,7 +19,7 @@
 #include "scene/scene.h"
 #include "scene/scene_runner.h"
 #include "script/session_record.h"
-#include "support/trace.h"
+#include "system/trace.h"
 
 namespace gauge_host {
 

@@ -7,7 +7,7 @@
 #include "scene/compose.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 #include "window/show_window_class.h"
 
 namespace gauge_host {

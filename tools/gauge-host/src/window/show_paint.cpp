@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "draw/png.h"
-#include "support/dib.h"
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/dib.h"
+#include "system/file_access.h"
 #include "window/show_overlay.h"
 #include "window/show_window_class.h"
 

@@ -10,8 +10,8 @@
 
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/file_access.h"
-#include "support/wine.h"
+#include "system/file_access.h"
+#include "system/wine.h"
 #include "window/show_cursors.h"
 #include "window/show_keys.h"
 #include "window/show_window_class.h"

@@ -9,8 +9,8 @@
 #include "panel/panel_cfg.h"
 #include "scene/vocabulary.h"
 #include "support/errors.h"
-#include "support/file_access.h"
 #include "support/numbers.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

@@ -1,4 +1,4 @@
-#include "support/terminal.h"
+#include "system/terminal.h"
 
 #include <iostream>
 #include <streambuf>

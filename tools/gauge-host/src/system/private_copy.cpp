@@ -1,9 +1,9 @@
-#include "support/private_copy.h"
+#include "system/private_copy.h"
 
 #include <windows.h>
 
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

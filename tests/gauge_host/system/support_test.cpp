@@ -8,10 +8,10 @@
 
 #include "support/ascii.h"
 #include "support/display.h"
-#include "support/file_access.h"
 #include "support/numbers.h"
-#include "support/terminal.h"
-#include "support/wine.h"
+#include "system/file_access.h"
+#include "system/terminal.h"
+#include "system/wine.h"
 
 using namespace gauge_host;
 

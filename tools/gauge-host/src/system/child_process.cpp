@@ -1,7 +1,7 @@
-#include "support/child_process.h"
+#include "system/child_process.h"
 
 #include "support/errors.h"
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 namespace gauge_host {
 

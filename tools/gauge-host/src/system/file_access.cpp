@@ -1,4 +1,4 @@
-#include "support/file_access.h"
+#include "system/file_access.h"
 
 #include <shellapi.h>
 
@@ -8,7 +8,7 @@
 #include "support/ascii.h"
 #include "support/display.h"
 #include "support/errors.h"
-#include "support/wine.h"
+#include "system/wine.h"
 
 namespace gauge_host {
 
