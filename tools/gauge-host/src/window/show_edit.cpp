@@ -291,7 +291,7 @@ void show_window::draw_layout() {
         SetTextColor(back_dc_, layout_window);
         RECT at{r.x + window_band_px + 2, r.y + window_band_px + 2, r.x + r.w, r.y + r.h};
         const std::string name = printable(shown.windows[w].name, 40);
-        DrawTextA(back_dc_, name.c_str(), -1, &at, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(back_dc_, widen(name).c_str(), -1, &at, DT_RIGHT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     }
     const panel_document* d = panel_.document();
     const auto& boxes = panel_.placed().boxes;
@@ -317,7 +317,7 @@ void show_window::draw_layout() {
         const std::string key = printable(d->cfg().windows[line->window].gauges[line->gauge].key, 40);
         SetTextColor(back_dc_, colour);
         RECT at{b.x + 2, b.y + 2, b.x + std::max(2, int(b.w)) - 2, b.y + std::max(2, int(b.h)) - 2};
-        DrawTextA(back_dc_, key.c_str(), -1, &at, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
+        DrawTextW(back_dc_, widen(key).c_str(), -1, &at, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
     }
     SelectClipRgn(back_dc_, clipped ? saved : nullptr);
     DeleteObject(saved);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "support/display.h"
+#include "system/file_access.h"
 #include "window/show_cursors.h"
 #include "window/show_window_class.h"
 
@@ -58,15 +60,18 @@ void show_window::show_tooltip() {
     tooltip_shown_ = true;
     panel_.trace().line("tooltip " + quoted(at.tooltip) + " gauge " + std::to_string(at.gauge + 1));
     if (!tooltip_) return;
-    TTTOOLINFOA tool{};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    // A module's text, in whatever code page it came: shown as UTF-8
+    // reads it, through the wide call.
+    tooltip_wide_ = widen(utf8_text(tooltip_text_));
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.hwnd = window_;
-    tool.lpszText = tooltip_text_.data();
-    SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+    tool.lpszText = tooltip_wide_.data();
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     POINT screen = pointer_;
     ClientToScreen(window_, &screen);
-    SendMessageA(tooltip_, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 12, screen.y + 20));
-    SendMessageA(tooltip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tooltip_, TTM_TRACKPOSITION, 0, MAKELPARAM(screen.x + 12, screen.y + 20));
+    SendMessageW(tooltip_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tool));
 }
 
 void show_window::hide_tooltip() {
@@ -74,10 +79,10 @@ void show_window::hide_tooltip() {
     tooltip_shown_ = false;
     panel_.trace().line("tooltip hidden");
     if (!tooltip_) return;
-    TTTOOLINFOA tool{};
-    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    TTTOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V2_SIZE;
     tool.hwnd = window_;
-    SendMessageA(tooltip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
+    SendMessageW(tooltip_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tool));
 }
 
 void show_window::press(POINT p, mouse_button b) {

@@ -148,6 +148,7 @@ private:
     bool tracking_leave_ = false;
     bool tooltip_shown_ = false;
     std::string tooltip_text_;
+    std::wstring tooltip_wide_;  // what the tooltip control shows
     std::string note_;
     std::vector<unsigned long> shown_versions_;  // each gauge's picture version on the screen
     int buttons_down_ = 0;

@@ -21,8 +21,16 @@ constexpr int light_height = 24;
 constexpr int window_height = 22;
 constexpr int slider_steps = 1000;
 constexpr UINT set_from_edit_message = WM_APP + 1;
-constexpr const char* list_class = "gauge-host tokens";
+constexpr const wchar_t* list_class = L"gauge-host tokens";
 constexpr int scroll_line = 20;  // pixels a scroll bar arrow moves
+
+std::string window_text(HWND w) {
+    wchar_t text[256] = {};
+    GetWindowTextW(w, text, int(std::size(text)));
+    return narrow(text);
+}
+
+void set_window_text(HWND w, const std::string& utf8) { SetWindowTextW(w, widen(utf8).c_str()); }
 
 std::string value_text(double v) {
     char buf[40];
@@ -68,24 +76,32 @@ token_description describe_token(ID32 token, const scene& s) {
 token_panel::token_panel(HWND parent, live_panel& panel, std::function<void(int)> toggle_window)
     : parent_(parent), panel_(panel), toggle_window_(std::move(toggle_window)) {
     font_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     // The rows stand in a list of their own, which scrolls them and hands
     // their notices to this panel.
-    WNDCLASSA cls{};
+    WNDCLASSW cls{};
     cls.lpfnWndProc = list_proc;
     cls.hInstance = instance;
     cls.hCursor = LoadCursor(nullptr, IDC_ARROW);
     cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     cls.lpszClassName = list_class;
-    if (!RegisterClassA(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    if (!RegisterClassW(&cls) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         throw host_error("cannot register the token panel's window class: Windows error " +
                          std::to_string(GetLastError()));
-    list_ = CreateWindowExA(0, list_class, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 0, 0, width, 10,
+    list_ = CreateWindowExW(0, list_class, L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPCHILDREN, 0, 0, width, 10,
                             parent, nullptr, instance, nullptr);
     if (!list_) throw host_error("cannot make the token panel: Windows error " + std::to_string(GetLastError()));
-    SetWindowLongPtrA(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     parent = list_;
     int id = 1000;
+    // Every control's text through the wide calls: a window's title may be
+    // in any script.
+    auto make = [&](const wchar_t* cls, const std::string& text, DWORD style) {
+        HWND w = CreateWindowExW(0, cls, widen(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
+                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        return w;
+    };
     // The screen's windows in [Window Titles] order, as Shift+N counts them.
     const auto& screen = panel.shown().windows;
     for (int toggle = 0; toggle < 64; ++toggle)
@@ -93,39 +109,27 @@ token_panel::token_panel(HWND parent, live_panel& panel, std::function<void(int)
             if (screen[i].toggle != toggle) continue;
             const std::string label = (toggle < 9 ? "Shift+" + std::to_string(toggle + 1) + "  " : std::string("       ")) +
                                       (screen[i].title.empty() ? screen[i].name : screen[i].title);
-            HWND box = CreateWindowExW(0, L"BUTTON", widen(label).c_str(), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0,
-                                       0, 10, 10, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance,
-                                       nullptr);
-            SendMessageA(box, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-            windows_.push_back({int(i), box});
+            windows_.push_back({int(i), make(L"BUTTON", label, BS_AUTOCHECKBOX)});
         }
     for (ID32 t : panel.tokens_read()) {
         row r;
         r.what = describe_token(t, panel.shown());
         const std::string label = std::to_string(t) + (r.what.name.empty() ? "" : " " + r.what.name);
-        auto make = [&](const char* cls, const char* text, DWORD style) {
-            HWND w = CreateWindowExA(0, cls, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id++)), instance, nullptr);
-            SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-            return w;
-        };
-        r.label = make("STATIC", label.c_str(), SS_LEFT);
-        r.value = make("STATIC", "", SS_RIGHT);
-        r.slider = make(TRACKBAR_CLASSA, "", TBS_HORZ | TBS_NOTICKS);
-        SendMessageA(r.slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, slider_steps));
-        r.edit = make("EDIT", "", WS_BORDER | ES_AUTOHSCROLL);
-        SetWindowLongPtrA(r.edit, GWLP_USERDATA,
-                          SetWindowLongPtrA(r.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc)));
+        r.label = make(L"STATIC", label, SS_LEFT);
+        r.value = make(L"STATIC", "", SS_RIGHT);
+        r.slider = make(TRACKBAR_CLASSW, "", TBS_HORZ | TBS_NOTICKS);
+        SendMessageW(r.slider, TBM_SETRANGE, FALSE, MAKELPARAM(0, slider_steps));
+        r.edit = make(L"EDIT", "", WS_BORDER | ES_AUTOHSCROLL);
+        SetWindowLongPtrW(r.edit, GWLP_USERDATA,
+                          SetWindowLongPtrW(r.edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc)));
         rows_.push_back(r);
     }
-    light_ = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT, 0, 0, 10, 10, parent, nullptr, instance,
-                             nullptr);
-    SendMessageA(light_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    light_ = make(L"STATIC", "", SS_LEFT);
     refresh();
 }
 
 token_panel::~token_panel() {
-    if (list_) SetWindowLongPtrA(list_, GWLP_USERDATA, 0);
+    if (list_) SetWindowLongPtrW(list_, GWLP_USERDATA, 0);
 }
 
 int token_panel::height() const {
@@ -178,7 +182,7 @@ void token_panel::wheel(int clicks) {
 }
 
 LRESULT CALLBACK token_panel::list_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
-    auto* self = reinterpret_cast<token_panel*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    auto* self = reinterpret_cast<token_panel*>(GetWindowLongPtrW(w, GWLP_USERDATA));
     if (self) switch (message) {
         case WM_VSCROLL: {
             SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
@@ -203,43 +207,41 @@ LRESULT CALLBACK token_panel::list_proc(HWND w, UINT message, WPARAM wparam, LPA
         // The rows' notices, and keys, go on to the window as they did
         // when the rows stood in it.
         case WM_HSCROLL:
-        case WM_COMMAND: return SendMessageA(self->parent_, message, wparam, lparam);
+        case WM_COMMAND: return SendMessageW(self->parent_, message, wparam, lparam);
         }
-    return DefWindowProcA(w, message, wparam, lparam);
+    return DefWindowProcW(w, message, wparam, lparam);
 }
 
 void token_panel::refresh() {
     const scene_light& l = panel_.shown().light;
     const std::string light = std::string(panel_.editing() ? "editing (E flies), " : "") + "light: " +
                               (l.night ? "night " : "day ") + rgb_text(l.colour()) + " (L switches)";
-    char shown[96] = {};
-    GetWindowTextA(light_, shown, sizeof shown);
-    if (light != shown) SetWindowTextA(light_, light.c_str());
+    if (light != window_text(light_)) set_window_text(light_, light);
     for (const window_box& w : windows_) {
         const WPARAM state = panel_.shown().windows[std::size_t(w.window)].shown ? BST_CHECKED : BST_UNCHECKED;
-        if (SendMessageA(w.box, BM_GETCHECK, 0, 0) != LRESULT(state)) SendMessageA(w.box, BM_SETCHECK, state, 0);
+        if (SendMessageW(w.box, BM_GETCHECK, 0, 0) != LRESULT(state)) SendMessageW(w.box, BM_SETCHECK, state, 0);
     }
     for (auto& r : rows_) {
         const double v = panel_.token(r.what.token);
         if (r.ever_shown && (v == r.shown || (std::isnan(v) && std::isnan(r.shown)))) continue;
         r.shown = v, r.ever_shown = true;
-        SetWindowTextA(r.value, value_text(v).c_str());
+        set_window_text(r.value, value_text(v));
         const double f = std::clamp((v - r.what.low) / (r.what.high - r.what.low), 0.0, 1.0);
-        SendMessageA(r.slider, TBM_SETPOS, TRUE, LPARAM(std::lround(std::isnan(f) ? 0 : f * slider_steps)));
+        SendMessageW(r.slider, TBM_SETPOS, TRUE, LPARAM(std::lround(std::isnan(f) ? 0 : f * slider_steps)));
         // The edit box follows the value, with the focus too, until the
         // user types into it.
         if (r.typed) continue;
         writing_ = true;
-        SetWindowTextA(r.edit, value_text(v).c_str());
+        set_window_text(r.edit, value_text(v));
         writing_ = false;
-        if (GetFocus() == r.edit) SendMessageA(r.edit, EM_SETSEL, 0, -1);
+        if (GetFocus() == r.edit) SendMessageW(r.edit, EM_SETSEL, 0, -1);
     }
 }
 
 bool token_panel::on_scroll(HWND control) {
     for (auto& r : rows_) {
         if (r.slider != control) continue;
-        const LRESULT pos = SendMessageA(r.slider, TBM_GETPOS, 0, 0);
+        const LRESULT pos = SendMessageW(r.slider, TBM_GETPOS, 0, 0);
         double v = r.what.low + (r.what.high - r.what.low) * double(pos) / slider_steps;
         // Whole numbers where the range is wide enough to want nothing finer.
         if (r.what.high - r.what.low >= slider_steps / 10) v = std::round(v);
@@ -262,7 +264,7 @@ bool token_panel::on_command(WPARAM wparam, LPARAM lparam) {
     }
     for (auto& r : rows_) {
         if (r.edit != control) continue;
-        if (HIWORD(wparam) == EN_SETFOCUS) PostMessageA(r.edit, EM_SETSEL, 0, -1);
+        if (HIWORD(wparam) == EN_SETFOCUS) PostMessageW(r.edit, EM_SETSEL, 0, -1);
         if (HIWORD(wparam) == EN_CHANGE && !writing_) r.typed = true;
         // Only what the user typed is set: a value merely shown, perhaps
         // stale and rounded, never goes back to the panel.
@@ -273,10 +275,8 @@ bool token_panel::on_command(WPARAM wparam, LPARAM lparam) {
 }
 
 void token_panel::set_from_edit(row& r) {
-    char text[64] = {};
-    GetWindowTextA(r.edit, text, sizeof text);
     r.typed = false;
-    if (const auto v = parse_value(text); v && *v != panel_.token(r.what.token))
+    if (const auto v = parse_value(window_text(r.edit)); v && *v != panel_.token(r.what.token))
         panel_.set_token(r.what.token, *v, "edit");
     // The value as it now stands, also in place of what is not a number.
     r.ever_shown = false;
@@ -284,15 +284,15 @@ void token_panel::set_from_edit(row& r) {
 }
 
 LRESULT CALLBACK token_panel::edit_proc(HWND w, UINT message, WPARAM wparam, LPARAM lparam) {
-    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    const auto original = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(w, GWLP_USERDATA));
     if (message == WM_CHAR && (wparam == '\r' || wparam == '\n')) return 0;  // no beep
     if (message == WM_KEYDOWN && wparam == VK_RETURN) {
         // Reported to the parent as a command of the edit's own.
-        SendMessageA(GetParent(w), WM_COMMAND,
+        SendMessageW(GetParent(w), WM_COMMAND,
                      MAKEWPARAM(GetDlgCtrlID(w), set_from_edit_message), reinterpret_cast<LPARAM>(w));
         return 0;
     }
-    return CallWindowProcA(original, w, message, wparam, lparam);
+    return CallWindowProcW(original, w, message, wparam, lparam);
 }
 
 void token_panel::trace_rows() {
