@@ -50,12 +50,9 @@ int run(const command_options& o, std::ostream& out, std::ostream& err) {
     // Where each window stands on the screen, by section.
     std::map<const cfg_window*, screen_window> on_screen;
     if (o.screen) {
-        std::vector<screen_window> listed = screen_windows(cfg, warnings);
-        for (screen_window& l : listed) {
-            const scene& own = scenes[std::size_t(l.window - cfg.windows.data())];
-            l.space_w = own.width, l.space_h = own.height;
-        }
-        const std::vector<screen_window> stacked = lay_out_screen(cfg, listed, warnings);
+        const std::vector<screen_window> stacked = lay_out_panel_screen(
+            cfg, [&](const cfg_window& w) -> const scene& { return scenes[std::size_t(&w - cfg.windows.data())]; },
+            warnings);
         for (const screen_window& l : stacked) on_screen[l.window] = l;
         out << "the screen, " << o.screen->x << " x " << o.screen->y << ": " << on_screen.size() << " window"
             << (on_screen.size() == 1 ? "" : "s") << ", stacked from the bottom: ";

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <new>
 
 #include "draw/bitmap_file.h"
@@ -234,6 +236,17 @@ std::string panel_name(const std::string& panel_cfg_path) {
     return folder.empty() || folder.back() == ':' ? file_name_of(panel_cfg_path) : folder;
 }
 
+std::vector<screen_window> lay_out_panel_screen(const panel_cfg& cfg,
+                                                const std::function<const scene&(const cfg_window&)>& scene_of,
+                                                std::vector<std::string>& warnings) {
+    std::vector<screen_window> listed = screen_windows(cfg, warnings);
+    for (screen_window& w : listed) {
+        const scene& own = scene_of(*w.window);
+        w.space_w = own.width, w.space_h = own.height;
+    }
+    return lay_out_screen(cfg, listed, warnings);
+}
+
 scene make_screen_scene(const panel_cfg& cfg, int width, int height, panel_modules& modules,
                         std::vector<std::string>& warnings) {
     scene s;
@@ -241,17 +254,18 @@ scene make_screen_scene(const panel_cfg& cfg, int width, int height, panel_modul
     s.width = width, s.height = height;
     if (cfg.colors.day) s.light.day = *cfg.colors.day;
     if (cfg.colors.night) s.light.night_colour = *cfg.colors.night;
-    std::vector<screen_window> listed = screen_windows(cfg, warnings);
-    std::vector<scene> each;
-    for (screen_window& w : listed) {
-        each.push_back(make_window_scene(cfg, *w.window, modules, warnings));
-        w.space_w = each.back().width, w.space_h = each.back().height;
-    }
-    const std::vector<screen_window> stacked = lay_out_screen(cfg, listed, warnings);
+    // Only the windows on the screen are made, each once.
+    std::map<const cfg_window*, scene> each;
+    const std::vector<screen_window> stacked = lay_out_panel_screen(
+        cfg,
+        [&](const cfg_window& w) -> const scene& {
+            auto it = each.find(&w);
+            if (it == each.end()) it = each.emplace(&w, make_window_scene(cfg, w, modules, warnings)).first;
+            return it->second;
+        },
+        warnings);
     for (const screen_window& w : stacked) {
-        scene& one = each[std::size_t(std::find_if(listed.begin(), listed.end(), [&](const screen_window& l) {
-                                          return l.window == w.window;
-                                      }) - listed.begin())];
+        scene& one = each.at(w.window);
         scene_window& sw = s.windows.emplace_back();
         sw.name = one.name;
         sw.number = w.window->number;

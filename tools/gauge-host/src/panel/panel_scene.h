@@ -3,6 +3,7 @@
 // name it, and each gauge's box worked out in the window's space.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "panel/panel_cfg.h"
+#include "panel/screen_layout.h"
 #include "scene/scene.h"
 
 namespace gauge_host {
@@ -82,6 +84,12 @@ scene load_panel_scene(const std::string& panel_cfg, int window, bool vc, const 
 // The same from a panel already read.
 scene load_panel_scene(const panel_cfg& cfg, int window, bool vc, const panel_load_options&,
                        std::vector<std::string>& warnings);
+
+// The screen's windows laid out (see screen_layout.h), each window's space
+// that of its scene as scene_of makes it; in stacking order.
+std::vector<screen_window> lay_out_panel_screen(const panel_cfg& cfg,
+                                                const std::function<const scene&(const cfg_window&)>& scene_of,
+                                                std::vector<std::string>& warnings);
 
 // The whole screen of a panel at width x height pixels: every window
 // [Window Titles] makes, where the simulator puts it, in its stacking
